@@ -1,7 +1,8 @@
 // Three figures, each against its anchor in the same run on the same local sshd:
 //  - transport: `cat` of a file through our channel vs `ssh host cat file > /dev/null` (OpenSSH client);
-//  - end to end: the file's base64 text through a session into the terminal engine vs the same raw cat
-//    (and, as a second anchor, vs `ssh -tt host base64 file > /dev/null`);
+//  - end to end: the file's base64 text through a session's output path (decoder, guard, engine) vs the
+//    same raw cat — once from a plain command channel, once from the session's shell, where the remote
+//    pseudo-terminal sets the pace (second anchor there: `ssh -tt host base64 file > /dev/null`);
 //  - keystroke to echo: our session path vs a raw blocking libssh channel (added median latency).
 // The file size defaults to 256 MiB; OT_BENCH_MIB overrides it.
 #include "core/known_hosts.h"
@@ -33,6 +34,7 @@ struct Peer {
     test::KeyPair key;
     std::string file;
     long long bytes = 0;
+    QString lastBase64Line; // proves the whole text reached the terminal
     QTemporaryDir knownHostsDir;
     std::unique_ptr<KnownHosts> knownHosts;
 };
@@ -53,6 +55,12 @@ Peer& peer() {
         p->file = p->server->dir() + "/payload.bin";
         test::runProgram({"head", "-c", std::to_string(size), "/dev/urandom"}, p->file);
         p->bytes = size;
+        const std::string last = p->server->dir() + "/last-line.txt";
+        test::runProgram({"sh", "-c", "base64 \"$0\" | tail -n 1", p->file}, last);
+        std::ifstream in(last);
+        std::string line;
+        std::getline(in, line);
+        p->lastBase64Line = QString::fromStdString(line);
         p->knownHosts = KnownHosts::load(p->knownHostsDir.path());
         return p;
     }();
@@ -99,6 +107,14 @@ void resetPeakRss() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+void login(ssh::SshConnection& conn) {
+    Peer& p = peer();
+    await(conn.connectTcp("127.0.0.1", p.server->port()));
+    await(conn.handshake({QString::fromStdString(p.server->user()), std::nullopt,
+                          QString::fromStdString(p.key.privateKey), std::nullopt}));
+    await(conn.authenticate());
+}
+
 void BM_TransportCat(benchmark::State& state) {
     Peer& p = peer();
     const double mib = double(p.bytes) / (1024 * 1024);
@@ -106,10 +122,7 @@ void BM_TransportCat(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = Clock::now();
         ssh::SshConnection conn;
-        await(conn.connectTcp("127.0.0.1", p.server->port()));
-        await(conn.handshake({QString::fromStdString(p.server->user()), std::nullopt,
-                              QString::fromStdString(p.key.privateKey), std::nullopt}));
-        await(conn.authenticate());
+        login(conn);
         auto channel = await(conn.openExec(QString::fromStdString("cat " + p.file)));
         long long received = 0;
         bool done = false;
@@ -153,7 +166,39 @@ void waitForPrompt(SshSession* s) {
     pump([&] { return quiet.elapsed() > 300; });
 }
 
+// The session's own output path fed by `base64 file` without a remote pty. New-line mode makes the
+// bare line feeds land on the screen as they would through a pty.
 void BM_EndToEndIntoEngine(benchmark::State& state) {
+    Peer& p = peer();
+    const double mib = double(p.bytes) / (1024 * 1024);
+    double ours = 0, theirs = 0;
+    long long peakKiB = 0;
+    for (auto _ : state) {
+        resetPeakRss();
+        const auto start = Clock::now();
+        ssh::SshConnection conn;
+        login(conn);
+        ConnectionSpec spec;
+        spec.host = "127.0.0.1";
+        spec.username = "bench";
+        SshSession session(spec, false);
+        session.terminal().write("\x1b[20h");
+        session.attachShell(await(conn.openExec(QString::fromStdString("base64 " + p.file))));
+        pump([&] { return session.state() == SessionState::disconnected; });
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        peakKiB = std::max(peakKiB, peakRssKiB());
+        if (!session.bufferText().contains(p.lastBase64Line + QStringLiteral("\n\n[connection closed]")))
+            state.SkipWithError("the text did not reach the terminal whole");
+        ours += seconds;
+        theirs += openSshCatSeconds("cat " + p.file);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["ours_MiBps_of_file"] = mib * state.iterations() / ours;
+    state.counters["ratio_vs_openssh_cat"] = theirs / ours;
+    state.counters["peak_rss_MiB"] = double(peakKiB) / 1024;
+}
+
+void BM_EndToEndThroughRemotePty(benchmark::State& state) {
     Peer& p = peer();
     const double mib = double(p.bytes) / (1024 * 1024);
     double ours = 0, theirs = 0, theirsTty = 0;
@@ -260,7 +305,8 @@ void BM_KeystrokeToEcho(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TransportCat)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EndToEndIntoEngine)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EndToEndIntoEngine)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EndToEndThroughRemotePty)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeToEcho)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

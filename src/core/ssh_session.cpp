@@ -136,22 +136,9 @@ QCoro::Task<> SshSession::connect(HostKeyPrompt hostKeyPrompt, KnownHosts& known
         }
 
         auto shell = m_client->openShell(m_terminal.cols(), m_terminal.rows());
-        m_shell = co_await shell;
+        auto channel = co_await shell;
         checkAlive();
-        m_terminal.onInput = [this](std::string_view bytes) { onTerminalInput(bytes); };
-        m_terminal.onResize = [this](int cols, int rows) {
-            if (m_state == SessionState::disconnected || !m_shell)
-                return;
-            try {
-                m_shell->resize(cols, rows);
-            } catch (const std::exception& e) {
-                handleTransportGone(QString::fromUtf8(e.what()));
-            }
-        };
-        m_shell->onStdout = [this](const QByteArray& data) { queueOutput({data, 0, false, true, {}}); };
-        m_shell->onStderr = [this](const QByteArray& data) { queueOutput({data, 0, true, true, {}}); };
-        // The end is queued behind the output that came before it.
-        m_shell->onDone = [this] { queueOutput({{}, 0, false, false, [this] { onShellDone(); }}); };
+        attachShell(std::move(channel));
         m_state = SessionState::connected;
         notifyChanged();
     } catch (const SessionDisposed&) {
@@ -159,6 +146,24 @@ QCoro::Task<> SshSession::connect(HostKeyPrompt hostKeyPrompt, KnownHosts& known
         if (self && !m_disposed)
             failConnect(QString::fromUtf8(e.what()));
     }
+}
+
+void SshSession::attachShell(std::shared_ptr<ssh::SshChannel> channel) {
+    m_shell = std::move(channel);
+    m_terminal.onInput = [this](std::string_view bytes) { onTerminalInput(bytes); };
+    m_terminal.onResize = [this](int cols, int rows) {
+        if (m_state == SessionState::disconnected || !m_shell)
+            return;
+        try {
+            m_shell->resize(cols, rows);
+        } catch (const std::exception& e) {
+            handleTransportGone(QString::fromUtf8(e.what()));
+        }
+    };
+    m_shell->onStdout = [this](const QByteArray& data) { queueOutput({data, 0, false, true, {}}); };
+    m_shell->onStderr = [this](const QByteArray& data) { queueOutput({data, 0, true, true, {}}); };
+    // The end is queued behind the output that came before it.
+    m_shell->onDone = [this] { queueOutput({{}, 0, false, false, [this] { onShellDone(); }}); };
 }
 
 QCoro::Task<> SshSession::connectHop(ssh::SshConnection& connection, const ConnectionSpec& hop,

@@ -73,6 +73,9 @@ public:
     // Never fails: every failure ends in `disconnected` with a line in the terminal.
     QCoro::Task<> connect(HostKeyPrompt hostKeyPrompt, KnownHosts& knownHosts,
                           std::function<void()> onChanged);
+    // Runs the session over an open channel: its output goes to the terminal, typing and resizes to
+    // the channel. `connect` does this with the shell; benchmarks with a plain command.
+    void attachShell(std::shared_ptr<ssh::SshChannel> channel);
 
     void sendText(const QString& text, bool run = false);
     QString bufferText() const;
