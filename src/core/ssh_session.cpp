@@ -150,16 +150,7 @@ QCoro::Task<> SshSession::connect(HostKeyPrompt hostKeyPrompt, KnownHosts& known
 
 void SshSession::attachShell(std::shared_ptr<ssh::SshChannel> channel) {
     m_shell = std::move(channel);
-    m_terminal.onInput = [this](std::string_view bytes) { onTerminalInput(bytes); };
-    m_terminal.onResize = [this](int cols, int rows) {
-        if (m_state == SessionState::disconnected || !m_shell)
-            return;
-        try {
-            m_shell->resize(cols, rows);
-        } catch (const std::exception& e) {
-            handleTransportGone(QString::fromUtf8(e.what()));
-        }
-    };
+    hookTerminal();
     m_shell->onStdout = [this](const QByteArray& data) { queueOutput({data, 0, false, true, {}}); };
     m_shell->onStderr = [this](const QByteArray& data) { queueOutput({data, 0, true, true, {}}); };
     // The end is queued behind the output that came before it.
@@ -235,16 +226,7 @@ QCoro::Task<> SshSession::startMosh() {
         },
         boot.port, this);
     m_mosh = client;
-    m_terminal.onInput = [this](std::string_view bytes) { onTerminalInput(bytes); };
-    m_terminal.onResize = [this](int cols, int rows) {
-        if (m_state == SessionState::disconnected || !m_mosh)
-            return;
-        try {
-            m_mosh->resize(cols, rows);
-        } catch (const std::exception& e) {
-            handleTransportGone(QString::fromUtf8(e.what()));
-        }
-    };
+    hookTerminal();
     auto start = client->start(m_terminal.rows(), m_terminal.cols());
     co_await start;
     if (!self || m_disposed)
@@ -281,8 +263,24 @@ void SshSession::handleTransportGone(const QString& error) {
     notifyChanged();
 }
 
-void SshSession::onTerminalInput(std::string_view bytes) {
-    write(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+void SshSession::hookTerminal() {
+    m_terminal.onInput = [this](std::string_view bytes) {
+        write(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    };
+    m_terminal.onResize = [this](int cols, int rows) { resizeRemote(cols, rows); };
+}
+
+void SshSession::resizeRemote(int cols, int rows) {
+    if (m_state == SessionState::disconnected)
+        return;
+    try {
+        if (m_mosh)
+            m_mosh->resize(cols, rows);
+        else if (m_shell)
+            m_shell->resize(cols, rows);
+    } catch (const std::exception& e) {
+        handleTransportGone(QString::fromUtf8(e.what()));
+    }
 }
 
 void SshSession::write(const QByteArray& bytes) {

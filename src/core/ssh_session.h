@@ -106,7 +106,9 @@ private:
     QCoro::Task<> connectHop(ssh::SshConnection& connection, const ConnectionSpec& hop,
                              const HostKeyPrompt& prompt, KnownHosts& knownHosts);
     QCoro::Task<> startMosh();
-    void onTerminalInput(std::string_view bytes);
+    // Typing and resizes of the terminal go to the shell or to Mosh.
+    void hookTerminal();
+    void resizeRemote(int cols, int rows);
     void write(const QByteArray& bytes);
     void writeStatus(std::string_view text);
     void failConnect(const QString& error);
