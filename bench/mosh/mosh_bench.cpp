@@ -3,8 +3,8 @@
 #include "core/mosh/instructions.h"
 #include "core/mosh/mosh_client_core.h"
 #include "core/mosh/ocb.h"
-#include "core/mosh/protobuf.h"
 #include "core/mosh/transport.h"
+#include "mosh_peer.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -115,27 +115,16 @@ void BM_DecodeFullDatagram(benchmark::State& state) {
 
 // The receiving path of one screenful of output: open, assemble, inflate, walk, deliver.
 void BM_ReceiveHostOutputInstruction(benchmark::State& state) {
-    MoshPacketCodec server(kKey, MoshDirection::ToClient);
-    MoshFragmenter serverFragmenter;
+    test::MoshPeer server(kKey);
     std::string screen;
     for (int row = 0; row < 24; ++row) {
         screen += "\x1b[" + std::to_string(row + 1) + ";1Hdrwxr-xr-x 2 user user 4096 Dec 15 02:00 folder" +
                   std::to_string(row);
     }
     std::vector<std::vector<Bytes>> groups;
+    const Bytes diff = test::hostDiff({screen});
     for (int n = 1; n <= 64; ++n) {
-        ProtoWriter hostString;
-        hostString.bytesField(field::kHostString, Bytes(screen.begin(), screen.end()));
-        ProtoWriter hostBytes;
-        hostBytes.bytesField(field::kHostBytes, hostString.toBytes());
-        Bytes diff;
-        appendDiffEntry(diff, hostBytes.toBytes());
-        std::vector<Bytes> datagrams;
-        for (const Bytes& f :
-             serverFragmenter.fragment(compressInstruction(clientInstruction(0, n, 0, diff)))) {
-            datagrams.push_back(server.encode(1, 2, f));
-        }
-        groups.push_back(std::move(datagrams));
+        groups.push_back(server.seal(0, n, 0, diff));
     }
     std::size_t delivered = 0;
     for (auto _ : state) {

@@ -1,9 +1,8 @@
 // The client against a real mosh-server on 127.0.0.1, directly and through a relay of our own that
 // can change its outgoing port (roaming) and drop datagrams (loss).
-#include "core/mosh/instructions.h"
 #include "core/mosh/mosh_bootstrap.h"
 #include "core/mosh/mosh_client.h"
-#include "core/mosh/transport.h"
+#include "mosh_peer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -174,25 +173,22 @@ TEST_F(MoshServerTest, RemoteExitClosesTheClient) {
 // Opens the client's datagrams with the session key and counts shutdown instructions.
 struct ShutdownCounter {
     explicit ShutdownCounter(const Bytes& key)
-        : codec(key, MoshDirection::ToClient) {}
+        : peer(key) {}
 
     void operator()(const QByteArray& datagram) {
-        auto packet =
-            codec.decode(ByteView(reinterpret_cast<const std::uint8_t*>(datagram.data()), datagram.size()));
-        if (!packet) {
+        const auto bytes =
+            peer.open(ByteView(reinterpret_cast<const std::uint8_t*>(datagram.data()), datagram.size()));
+        if (!bytes) {
             return;
         }
-        if (auto compressed = fragmenter.assemble(packet->payload)) {
-            const auto instruction = parseServerInstruction(*decompressInstruction(*compressed));
-            if (instruction && instruction->newNum == -1) {
-                ++shutdowns;
-                emptyDiffs += !instruction->diff || instruction->diff->empty();
-            }
+        const auto instruction = parseServerInstruction(*bytes);
+        if (instruction && instruction->newNum == -1) {
+            ++shutdowns;
+            emptyDiffs += !instruction->diff || instruction->diff->empty();
         }
     }
 
-    MoshPacketCodec codec;
-    MoshFragmenter fragmenter;
+    test::MoshPeer peer;
     int shutdowns = 0;
     int emptyDiffs = 0;
 };

@@ -4,6 +4,7 @@
 #include "core/mosh/protobuf.h"
 #include "core/utf8_decoder.h"
 #include "hex.h"
+#include "mosh_peer.h"
 
 #include <gtest/gtest.h>
 #include <openssl/rand.h>
@@ -13,6 +14,8 @@ namespace {
 
 using test::bytesOf;
 using test::fromHex;
+using test::hostDiff;
+using test::MoshPeer;
 using test::toHex;
 
 const Bytes kKey = fromHex("000102030405060708090A0B0C0D0E0F");
@@ -22,71 +25,34 @@ struct SeenInstruction {
     std::vector<std::string> events; // hex of each user event in the diff
 };
 
-// Plays mosh-server's side of the datagrams with the same key.
-struct FakeServer {
-    MoshPacketCodec codec{kKey, MoshDirection::ToClient};
-    MoshFragmenter fragmenter;
-    MoshFragmenter receiver;
-
-    std::optional<SeenInstruction> open(const Bytes& datagram) {
-        auto packet = codec.decode(datagram);
-        if (!packet) {
-            return std::nullopt;
-        }
-        auto compressed = receiver.assemble(packet->payload);
-        if (!compressed) {
-            return std::nullopt;
-        }
-        const Bytes instruction = *decompressInstruction(*compressed);
-        SeenInstruction seen;
-        for (const ProtoField& f : parseProto(instruction)) {
-            switch (f.number) {
-            case 1:
-                seen.version = *f.varint;
-                break;
-            case 2:
-                seen.oldNum = *f.varint;
-                break;
-            case 3:
-                seen.newNum = *f.varint;
-                break;
-            case 4:
-                seen.ackNum = *f.varint;
-                break;
-            case 5:
-                seen.throwaway = *f.varint;
-                break;
-            case 6:
-                for (const ProtoField& e : parseProto(*f.bytes)) {
-                    seen.events.push_back(toHex(*e.bytes));
-                }
-                break;
+// A client instruction as the server reads it, field numbers spelled out.
+SeenInstruction readInstruction(const Bytes& instruction) {
+    SeenInstruction seen;
+    for (const ProtoField& f : parseProto(instruction)) {
+        switch (f.number) {
+        case 1:
+            seen.version = *f.varint;
+            break;
+        case 2:
+            seen.oldNum = *f.varint;
+            break;
+        case 3:
+            seen.newNum = *f.varint;
+            break;
+        case 4:
+            seen.ackNum = *f.varint;
+            break;
+        case 5:
+            seen.throwaway = *f.varint;
+            break;
+        case 6:
+            for (const ProtoField& e : parseProto(*f.bytes)) {
+                seen.events.push_back(toHex(*e.bytes));
             }
+            break;
         }
-        return seen;
     }
-
-    std::vector<Bytes> send(std::int64_t oldNum, std::int64_t newNum, std::int64_t ackNum,
-                            const Bytes& diff) {
-        std::vector<Bytes> datagrams;
-        for (const Bytes& f :
-             fragmenter.fragment(compressInstruction(clientInstruction(oldNum, newNum, ackNum, diff)))) {
-            datagrams.push_back(codec.encode(4242, 0xFFFF, f));
-        }
-        return datagrams;
-    }
-};
-
-Bytes hostDiff(std::initializer_list<std::string_view> outputs) {
-    Bytes diff;
-    for (std::string_view output : outputs) {
-        ProtoWriter hostString;
-        hostString.bytesField(field::kHostString, bytesOf(output));
-        ProtoWriter instruction;
-        instruction.bytesField(field::kHostBytes, hostString.toBytes());
-        appendDiffEntry(diff, instruction.toBytes());
-    }
-    return diff;
+    return seen;
 }
 
 class MoshClientCoreTest : public ::testing::Test {
@@ -99,15 +65,15 @@ protected:
     }
 
     SeenInstruction lastSent() {
-        auto seen = server.open(sent.back());
-        EXPECT_TRUE(seen);
-        return seen.value_or(SeenInstruction{});
+        const auto instruction = server.open(sent.back());
+        EXPECT_TRUE(instruction);
+        return instruction ? readInstruction(*instruction) : SeenInstruction{};
     }
 
     MoshClientCore::Outcome deliver(std::int64_t oldNum, std::int64_t newNum, std::int64_t ackNum,
                                     const Bytes& diff = {}) {
         auto outcome = MoshClientCore::Outcome::None;
-        for (const Bytes& d : server.send(oldNum, newNum, ackNum, diff)) {
+        for (const Bytes& d : server.seal(oldNum, newNum, ackNum, diff)) {
             outcome = core.receiveDatagram(d);
         }
         return outcome;
@@ -116,7 +82,7 @@ protected:
     std::int64_t now = 1'700'000'000'000;
     std::string output;
     std::vector<Bytes> sent;
-    FakeServer server;
+    MoshPeer server{kKey};
     MoshClientCore core;
 };
 
@@ -220,10 +186,10 @@ TEST_F(MoshClientCoreTest, SplitUtf8IsCompletedByTheNextPayload) {
             decoder.decode(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()), text);
         },
         [](const Bytes&) {});
-    for (const Bytes& d : server.send(0, 1, 0, hostDiff({"caf\xC3"}))) {
+    for (const Bytes& d : server.seal(0, 1, 0, hostDiff({"caf\xC3"}))) {
         decoding.receiveDatagram(d);
     }
-    for (const Bytes& d : server.send(1, 2, 0, hostDiff({"\xA9 \xE2\x82", "\xAC"}))) {
+    for (const Bytes& d : server.seal(1, 2, 0, hostDiff({"\xA9 \xE2\x82", "\xAC"}))) {
         decoding.receiveDatagram(d);
     }
     EXPECT_EQ(text, "caf\xC3\xA9 \xE2\x82\xAC");
@@ -258,11 +224,11 @@ TEST_F(MoshClientCoreTest, TimestampReplyFollowsTheLastServerDatagram) {
         return *ocb.decrypt(nonce, ByteView(d).subspan(8));
     };
     EXPECT_EQ(toHex(ByteView(plainOf(sent.back())).first(4)).substr(4), "FFFF");
-    deliver(0, 1, 1); // server timestamp 4242
+    deliver(0, 1, 1);
     now += 250;
     core.sendUpdate();
     const Bytes plain = plainOf(sent.back());
-    EXPECT_EQ((plain[2] << 8) | plain[3], 4242 + 250);
+    EXPECT_EQ((plain[2] << 8) | plain[3], MoshPeer::kTimestamp + 250);
     EXPECT_EQ((plain[0] << 8) | plain[1], now % 65536);
 }
 

@@ -1,9 +1,7 @@
 // MoshClient's socket and timers against a scripted server of our own on 127.0.0.1.
 #include "core/error.h"
-#include "core/mosh/instructions.h"
 #include "core/mosh/mosh_client.h"
-#include "core/mosh/protobuf.h"
-#include "core/mosh/transport.h"
+#include "mosh_peer.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -73,6 +71,7 @@ struct Seen {
     std::size_t events = 0;
 };
 
+// A mosh-server of our own on a UDP socket; records every instruction the client sends.
 class ScriptedServer {
 public:
     ScriptedServer() {
@@ -83,17 +82,12 @@ public:
                 m_clientAddress = d.senderAddress();
                 m_clientPort = static_cast<quint16>(d.senderPort());
                 const QByteArray data = d.data();
-                auto packet =
-                    m_codec.decode(ByteView(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
-                if (!packet) {
+                const auto bytes =
+                    m_peer.open(ByteView(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+                if (!bytes) {
                     continue;
                 }
-                auto compressed = m_receiver.assemble(packet->payload);
-                if (!compressed) {
-                    continue;
-                }
-                const Bytes bytes = *decompressInstruction(*compressed);
-                const auto instruction = parseServerInstruction(bytes);
+                const auto instruction = parseServerInstruction(*bytes);
                 Seen seen{instruction->oldNum, instruction->newNum, instruction->ackNum, 0};
                 if (instruction->diff) {
                     seen.events = parseProto(*instruction->diff).size();
@@ -105,18 +99,8 @@ public:
 
     quint16 port() const { return m_socket.localPort(); }
 
-    void send(std::int64_t oldNum, std::int64_t newNum, std::int64_t ackNum, const std::string& output = {}) {
-        Bytes diff;
-        if (!output.empty()) {
-            ProtoWriter hostString;
-            hostString.bytesField(field::kHostString, Bytes(output.begin(), output.end()));
-            ProtoWriter hostBytes;
-            hostBytes.bytesField(field::kHostBytes, hostString.toBytes());
-            appendDiffEntry(diff, hostBytes.toBytes());
-        }
-        for (const Bytes& f :
-             m_sender.fragment(compressInstruction(clientInstruction(oldNum, newNum, ackNum, diff)))) {
-            const Bytes d = m_codec.encode(1, 0xFFFF, f);
+    void send(std::int64_t oldNum, std::int64_t newNum, std::int64_t ackNum, const Bytes& diff = {}) {
+        for (const Bytes& d : m_peer.seal(oldNum, newNum, ackNum, diff)) {
             m_socket.writeDatagram(reinterpret_cast<const char*>(d.data()), d.size(), m_clientAddress,
                                    m_clientPort);
         }
@@ -126,9 +110,7 @@ public:
 
 private:
     QUdpSocket m_socket;
-    MoshPacketCodec m_codec{kKey, MoshDirection::ToClient};
-    MoshFragmenter m_receiver;
-    MoshFragmenter m_sender;
+    test::MoshPeer m_peer{kKey};
     QHostAddress m_clientAddress;
     quint16 m_clientPort = 0;
 };
@@ -160,7 +142,7 @@ TEST_F(MoshClientTest, StartsByNameAndSendsTheFirstResize) {
     EXPECT_EQ(server.received[0].newNum, 1);
     EXPECT_EQ(server.received[0].events, 1u);
 
-    server.send(0, 1, 1, "hello");
+    server.send(0, 1, 1, test::hostDiff({"hello"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return output == "hello"; }, 5000));
     EXPECT_EQ(client->state().remoteState(), 1);
     EXPECT_EQ(client->state().acknowledgedState(), 1);
