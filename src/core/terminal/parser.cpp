@@ -79,14 +79,7 @@ void Parser::feed(std::string_view data) {
             while (p < end && *p >= 0x20 && *p != 0x7F)
                 ++p;
             if (p > s) {
-                if (!m_oscOverflow) {
-                    if (m_osc.size() + std::size_t(p - s) > kMaxOscBytes) {
-                        m_oscOverflow = true;
-                        std::string().swap(m_osc);
-                    } else {
-                        m_osc.append(reinterpret_cast<const char*>(s), std::size_t(p - s));
-                    }
-                }
+                appendOsc(reinterpret_cast<const char*>(s), std::size_t(p - s));
                 continue;
             }
         }
@@ -194,7 +187,17 @@ void Parser::clearCsi() {
     m_csi.subMask = 0;
     m_csi.prefix = 0;
     m_csi.intermediate = 0;
-    m_csiHasDigit = false;
+}
+
+void Parser::appendOsc(const char* text, std::size_t length) {
+    if (m_oscOverflow)
+        return;
+    if (m_osc.size() + length > kMaxOscBytes) {
+        m_oscOverflow = true;
+        std::string().swap(m_osc);
+    } else {
+        m_osc.append(text, length);
+    }
 }
 
 void Parser::endOsc(bool bel) {
@@ -275,20 +278,16 @@ void Parser::groundNonAscii(std::uint8_t c) {
 }
 
 void Parser::csiParamByte(std::uint8_t c) {
+    if (m_csi.count == 0) {
+        m_csi.count = 1;
+        m_csi.values[0] = -1;
+    }
     if (c >= '0' && c <= '9') {
-        if (m_csi.count == 0) {
-            m_csi.count = 1;
-            m_csi.values[0] = -1;
-        }
         int& v = m_csi.values[m_csi.count - 1];
         v = v < 0 ? c - '0' : (v > 99999 ? v : v * 10 + (c - '0'));
         return;
     }
     // ';' or ':' ends a parameter.
-    if (m_csi.count == 0) {
-        m_csi.count = 1;
-        m_csi.values[0] = -1;
-    }
     if (m_csi.count < CsiParams::kMax) {
         m_csi.values[m_csi.count] = -1;
         if (c == ':')
@@ -364,12 +363,13 @@ void Parser::byte(std::uint8_t c) {
             if (m_state == State::CsiIntermediate) {
                 m_state = State::CsiIgnore;
             } else if (c >= 0x3C) {
-                if (m_state == State::CsiEntry)
+                // A private marker counts only as the first byte.
+                if (m_state == State::CsiEntry) {
                     m_csi.prefix = char(c);
-                else
-                    m_state = State::CsiIgnore;
-                if (m_state != State::CsiIgnore)
                     m_state = State::CsiParam;
+                } else {
+                    m_state = State::CsiIgnore;
+                }
             } else {
                 csiParamByte(c);
                 m_state = State::CsiParam;
@@ -390,14 +390,9 @@ void Parser::byte(std::uint8_t c) {
     case State::OscString:
         if (c == 0x07) {
             endOsc(true);
-            m_state = State::Ground;
-        } else if (c >= 0x20 && c != 0x7F && !m_oscOverflow) {
-            if (m_osc.size() >= kMaxOscBytes) {
-                m_oscOverflow = true;
-                std::string().swap(m_osc);
-            } else {
-                m_osc.push_back(char(c));
-            }
+        } else if (c >= 0x20 && c != 0x7F) {
+            const char ch = char(c);
+            appendOsc(&ch, 1);
         }
         return;
     case State::DcsEntry:

@@ -80,6 +80,8 @@ private:
     void enterEscape();
     void clearCsi();
     void csiParamByte(std::uint8_t c);
+    // Adds to the OSC body, or drops the whole body once it would pass kMaxOscBytes.
+    void appendOsc(const char* text, std::size_t length);
     void endOsc(bool bel);
 
     ParserHandler& m_handler;
@@ -92,7 +94,6 @@ private:
 
     char m_escIntermediate = 0;
     CsiParams m_csi;
-    bool m_csiHasDigit = false;
     std::string m_osc;
     bool m_oscOverflow = false;
 };
