@@ -2,6 +2,7 @@
 // can change its outgoing port (roaming) and drop datagrams (loss).
 #include "core/mosh/mosh_bootstrap.h"
 #include "core/mosh/mosh_client.h"
+#include "core/run_blocking.h"
 #include "mosh_peer.h"
 
 #include <QCoreApplication>
@@ -128,7 +129,7 @@ protected:
                 m_closeReason = reason.value_or("(none)");
             },
             [this](QByteArrayView bytes) { m_output.append(bytes.data(), bytes.size()); }, port);
-        QCoro::waitFor(m_client->start(rows, columns));
+        runBlocking(m_client->start(rows, columns));
     }
 
     bool waitForOutput(const QByteArray& text, int timeoutMs = 15000) {

@@ -1,10 +1,10 @@
 // MoshClient's socket and timers against a scripted server of our own on 127.0.0.1.
 #include "core/error.h"
 #include "core/mosh/mosh_client.h"
+#include "core/run_blocking.h"
 #include "mosh_peer.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QNetworkDatagram>
 #include <QTest>
 #include <QUdpSocket>
@@ -14,57 +14,6 @@ namespace otterterm::mosh {
 namespace {
 
 const Bytes kKey = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-
-// QCoro 0.8's waitFor never returns when the task throws; this one rethrows.
-QCoro::Task<> runCatching(QCoro::Task<> task, QEventLoop& loop, bool& done, std::exception_ptr& error) {
-    try {
-        co_await task;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-}
-
-template <typename T>
-QCoro::Task<> runCatchingValue(QCoro::Task<T> task, QEventLoop& loop, bool& done, std::exception_ptr& error,
-                               std::optional<T>& value) {
-    try {
-        value = co_await task;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-}
-
-template <typename T> T waitForValue(QCoro::Task<T> task) {
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    std::optional<T> value;
-    auto runner = runCatchingValue(std::move(task), loop, done, error, value);
-    if (!done) {
-        loop.exec();
-    }
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    return std::move(*value);
-}
-
-void waitForStart(QCoro::Task<> task) {
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    auto runner = runCatching(std::move(task), loop, done, error);
-    if (!done) {
-        loop.exec();
-    }
-    if (error) {
-        std::rethrow_exception(error);
-    }
-}
 
 struct Seen {
     std::int64_t oldNum = 0, newNum = 0, ackNum = 0;
@@ -135,7 +84,7 @@ protected:
 
 TEST_F(MoshClientTest, StartsByNameAndSendsTheFirstResize) {
     auto client = makeClient("localhost", server.port());
-    QCoro::waitFor(client->start(24, 80));
+    runBlocking(client->start(24, 80));
     EXPECT_NE(client->localPort(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.received.empty(); }, 5000));
     EXPECT_EQ(server.received[0].oldNum, 0);
@@ -150,12 +99,12 @@ TEST_F(MoshClientTest, StartsByNameAndSendsTheFirstResize) {
 
 TEST_F(MoshClientTest, UnknownHostFailsTheStart) {
     auto client = makeClient("no-such-host.invalid", server.port());
-    EXPECT_THROW(waitForStart(client->start(24, 80)), Error);
+    EXPECT_THROW(runBlocking(client->start(24, 80)), Error);
 }
 
 TEST_F(MoshClientTest, RetransmitsUnacknowledgedEventsAndSendsHeartbeats) {
     auto client = makeClient("127.0.0.1", server.port());
-    QCoro::waitFor(client->start(24, 80));
+    runBlocking(client->start(24, 80));
     // Nothing acknowledged: the resize goes out again about every second.
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() >= 3; }, 5000));
     for (const Seen& seen : server.received) {
@@ -176,7 +125,7 @@ TEST_F(MoshClientTest, RetransmitsUnacknowledgedEventsAndSendsHeartbeats) {
 
 TEST_F(MoshClientTest, ServerShutdownClosesOnceAndSilencesTheClient) {
     auto client = makeClient("127.0.0.1", server.port());
-    QCoro::waitFor(client->start(24, 80));
+    runBlocking(client->start(24, 80));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.received.empty(); }, 5000));
     server.send(0, -1, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return closeCalls == 1; }, 5000));
@@ -200,7 +149,7 @@ TEST_F(MoshClientTest, CloseActionMayDestroyTheClient) {
             client = nullptr;
         },
         nullptr, server.port());
-    QCoro::waitFor(client->start(24, 80));
+    runBlocking(client->start(24, 80));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.received.empty(); }, 5000));
     server.send(0, -1, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return closeCalls == 1; }, 5000));
@@ -217,7 +166,7 @@ QCoro::Task<QByteArray> answer(QByteArray output, bool fail) {
 
 TEST(MoshBootstrap, RunsTheCommandAndReadsPortAndKey) {
     QString command;
-    const auto result = waitForValue(bootstrapMoshServer([&](QString c) {
+    const auto result = runBlocking(bootstrapMoshServer([&](QString c) {
         command = c;
         return answer("\r\nMOSH CONNECT 60004 AAECAwQFBgcICQoLDA0ODw\r\n", false);
     }));
@@ -231,7 +180,7 @@ TEST(MoshBootstrap, RunsTheCommandAndReadsPortAndKey) {
     };
     for (const auto& [refuse, text] : failures) {
         try {
-            waitForValue(bootstrapMoshServer(
+            runBlocking(bootstrapMoshServer(
                 [refuse = refuse](QString) { return answer("bash: mosh-server: not found", refuse); }));
             ADD_FAILURE() << text;
         } catch (const MoshException& e) {
