@@ -1,11 +1,9 @@
 // The libssh wrapper on its own against real servers: login methods, host key form, channels.
+#include "core/run_blocking.h"
 #include "core/ssh/ssh_connection.h"
 #include "sshd_fixture.h"
+#include "temp_app_dirs.h"
 
-#include <QCoreApplication>
-#include <QCoro/QCoroTask>
-#include <QElapsedTimer>
-#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace otterterm;
@@ -14,19 +12,9 @@ using otterterm::test::SshServer;
 
 namespace {
 
-// QCoro::waitFor does not return when the awaited coroutine throws, so errors travel as values.
 template <typename T> T await(AsyncResult<T> r) {
-    auto task = [](AsyncResult<T> r) -> QCoro::Task<std::pair<std::optional<T>, std::string>> {
-        try {
-            co_return std::make_pair(std::optional<T>(co_await r), std::string());
-        } catch (const std::exception& e) {
-            co_return std::make_pair(std::optional<T>(), std::string(e.what()));
-        }
-    }(r);
-    auto [value, error] = QCoro::waitFor(task);
-    if (!value)
-        throw Error(error);
-    return std::move(*value);
+    auto task = [](AsyncResult<T> r) -> QCoro::Task<T> { co_return co_await r; }(std::move(r));
+    return runBlocking(std::move(task));
 }
 
 std::string awaitError(auto r) {
@@ -49,6 +37,11 @@ protected:
 
     Credentials passwordCredentials(const QString& password) {
         return {QString::fromStdString(server->user()), password, std::nullopt, std::nullopt};
+    }
+    void logIn(SshConnection& conn) {
+        await(conn.connectTcp("127.0.0.1", server->port()));
+        await(conn.handshake(passwordCredentials(QString::fromStdString(server->password()))));
+        await(conn.authenticate());
     }
 };
 SshServer* SshConnectionTest::server = nullptr;
@@ -82,9 +75,7 @@ TEST_F(SshConnectionTest, RefusedPortIsAnError) {
 
 TEST_F(SshConnectionTest, ShellEchoesAndEndsWithDone) {
     SshConnection conn;
-    await(conn.connectTcp("127.0.0.1", server->port()));
-    await(conn.handshake(passwordCredentials(QString::fromStdString(server->password()))));
-    await(conn.authenticate());
+    logIn(conn);
     auto shell = await(conn.openShell(80, 24));
     QByteArray out;
     bool done = false;
@@ -94,19 +85,13 @@ TEST_F(SshConnectionTest, ShellEchoesAndEndsWithDone) {
     };
     shell->onDone = [&] { done = true; };
     shell->write("stty size; exit\n");
-    QElapsedTimer t;
-    t.start();
-    while (!done && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_TRUE(done);
+    EXPECT_TRUE(test::waitUntil([&] { return done; }, 10000));
     EXPECT_TRUE(out.contains("24 80")) << out.toStdString();
 }
 
 TEST_F(SshConnectionTest, UnparsedOutputStopsTheReaderUntilConsumed) {
     SshConnection conn;
-    await(conn.connectTcp("127.0.0.1", server->port()));
-    await(conn.handshake(passwordCredentials(QString::fromStdString(server->password()))));
-    await(conn.authenticate());
+    logIn(conn);
     constexpr qint64 total = 64ll * 1024 * 1024;
     auto channel = await(conn.openExec(QString("head -c %1 /dev/zero").arg(total)));
     qint64 received = 0;
@@ -118,27 +103,15 @@ TEST_F(SshConnectionTest, UnparsedOutputStopsTheReaderUntilConsumed) {
             channel->consumed(d.size());
     };
     channel->onDone = [&] { done = true; };
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 1500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    test::waitUntil([] { return false; }, 1500);
     // Nothing was parsed: the reader stopped near the high-water mark.
     EXPECT_GE(received, FlowControl::kHighWater);
     EXPECT_LT(received, FlowControl::kHighWater + 2 * 1024 * 1024);
     EXPECT_FALSE(done);
     consume = true;
     channel->consumed(received);
-    t.restart();
-    while (!done && t.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_TRUE(done);
+    EXPECT_TRUE(test::waitUntil([&] { return done; }, 30000));
     EXPECT_EQ(received, total);
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
