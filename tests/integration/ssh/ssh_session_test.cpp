@@ -2,12 +2,10 @@
 #include "core/known_hosts.h"
 #include "core/ssh_session.h"
 #include "sshd_fixture.h"
+#include "temp_app_dirs.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPointer>
-#include <QTemporaryDir>
-#include <functional>
 #include <gtest/gtest.h>
 
 using namespace otterterm;
@@ -18,12 +16,9 @@ using otterterm::test::SshServer;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+// Logins take a while on a busy machine: a longer default wait than the shared helper's.
+bool waitUntil(const auto& done, int timeoutMs = 15000) {
+    return test::waitUntil(done, timeoutMs);
 }
 
 // Colour of the first character of needle on the visible screen, and of the cell right after it
@@ -56,9 +51,8 @@ struct PromptCall {
 class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dataDir.isValid());
-        qputenv("XDG_DATA_HOME", m_dataDir.path().toUtf8());
-        m_knownHosts = KnownHosts::load(m_dataDir.path());
+        ASSERT_FALSE(m_dataDirs.root().isEmpty());
+        m_knownHosts = KnownHosts::load(m_dataDirs.root());
         m_manager = std::make_unique<SshSessionManager>(m_knownHosts.get());
     }
 
@@ -99,7 +93,7 @@ protected:
         return waitUntil([&] { return s->bufferText().contains(marker); });
     }
 
-    QTemporaryDir m_dataDir;
+    test::TempAppDirs m_dataDirs;
     std::unique_ptr<KnownHosts> m_knownHosts;
     std::unique_ptr<SshSessionManager> m_manager;
     std::vector<PromptCall> m_prompts;
@@ -454,9 +448,3 @@ TEST_F(SessionTest, DropbearPasswordKeyAndShell) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
