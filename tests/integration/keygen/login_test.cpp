@@ -1,163 +1,42 @@
 #include "core/keygen/keygen.h"
 #include "run_tool.h"
+#include "sshd_fixture.h"
 
-#include <arpa/inet.h>
-#include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <spawn.h>
-#include <sstream>
 #include <string>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace otterterm {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 using test::runTool;
 using test::ToolResult;
 
-void writeFile(const fs::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
-}
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-int freeLoopbackPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
-        close(fd);
-        return -1;
-    }
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
-bool canConnect(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    close(fd);
-    return ok;
-}
-
-// A private OpenSSH server on 127.0.0.1 that lets root in by the keys in its own authorized_keys.
+// A real OpenSSH server on 127.0.0.1 that admits the test account by the keys it is given.
 class KeygenLogin : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "ot-keygen-sshd-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+    void SetUp() override { m_server.start(); }
 
-        const fs::path hostKey = m_dir / "host_ed25519";
-        const ToolResult hostKeyResult =
-            runTool(std::string(OT_SSH_KEYGEN) + " -q -t ed25519 -N '' -f " + hostKey.string());
-        ASSERT_EQ(hostKeyResult.exitCode, 0) << hostKeyResult.output;
-
-        m_port = freeLoopbackPort();
-        ASSERT_GT(m_port, 0);
-        const fs::path config = m_dir / "sshd_config";
-        writeFile(config, "Port " + std::to_string(m_port) +
-                              "\n"
-                              "ListenAddress 127.0.0.1\n"
-                              "HostKey " +
-                              hostKey.string() +
-                              "\n"
-                              "PidFile none\n"
-                              "AuthorizedKeysFile " +
-                              (m_dir / "authorized_keys").string() +
-                              "\n"
-                              "StrictModes no\n"
-                              "UsePAM no\n"
-                              "PermitRootLogin prohibit-password\n"
-                              "PubkeyAuthentication yes\n"
-                              "PasswordAuthentication no\n"
-                              "KbdInteractiveAuthentication no\n"
-                              "LogLevel VERBOSE\n");
-        // sshd refuses to start without its privilege separation directory.
-        fs::create_directories("/run/sshd");
-
-        m_log = m_dir / "sshd.log";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        const std::string configPath = config.string();
-        const char* argv[] = {OT_SSHD, "-D", "-e", "-f", configPath.c_str(), nullptr};
-        const int spawned =
-            posix_spawn(&m_sshd, OT_SSHD, &actions, nullptr, const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(spawned, 0);
-
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!canConnect(m_port)) {
-            int status = 0;
-            if (waitpid(m_sshd, &status, WNOHANG) == m_sshd) {
-                m_sshd = 0;
-                FAIL() << "sshd exited: " << readFile(m_log);
-            }
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
-                << "sshd did not listen: " << readFile(m_log);
-            std::this_thread::sleep_for(50ms);
-        }
-    }
-
-    void TearDown() override {
-        if (m_sshd > 0) {
-            kill(m_sshd, SIGTERM);
-            waitpid(m_sshd, nullptr, 0);
-        }
-        if (!m_dir.empty())
-            fs::remove_all(m_dir);
-    }
-
-    void authorize(const std::string& publicKeyLine) {
-        writeFile(m_dir / "authorized_keys", publicKeyLine + "\n");
-    }
+    void authorize(const std::string& publicKeyLine) { m_server.authorizeKey(publicKeyLine); }
 
     ToolResult login(const GeneratedKey& key) {
-        const fs::path identity = m_dir / "id";
-        writeFile(identity, key.privateKeyPem);
+        const fs::path identity = fs::path(m_server.dir()) / "id";
+        std::ofstream(identity, std::ios::binary) << key.privateKeyPem;
+        // OpenSSH refuses a private key that others can read.
+        fs::permissions(identity, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
         return runTool(std::string(OT_SSH) + " -F /dev/null -i " + identity.string() +
                        " -o IdentitiesOnly=yes -o IdentityAgent=none -o BatchMode=yes"
                        " -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o ConnectTimeout=10"
                        " -p " +
-                       std::to_string(m_port) + " root@127.0.0.1 true");
+                       std::to_string(m_server.port()) + " " + m_server.user() + "@127.0.0.1 true");
     }
 
-    std::string sshdLog() const { return readFile(m_log); }
+    std::string sshdLog() const { return m_server.log(); }
 
-    fs::path m_dir;
-    fs::path m_log;
-    int m_port = 0;
-    pid_t m_sshd = 0;
+    test::SshServer m_server;
 };
 
 struct LoginCase {
