@@ -77,8 +77,7 @@ QCoro::Task<ConnectionSpec> specForServer(QPointer<ConnectionContext> context, S
 
     if (!server.identityId) {
         if (allowPasswordPrompt) {
-            if (!shown(context))
-                throw ConnectAborted();
+            // Answers none once the screen is gone, which aborts below.
             auto ask = promptPassword(context, server);
             std::optional<QString> password = co_await ask;
             if (!password)
