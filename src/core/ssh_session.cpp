@@ -38,6 +38,11 @@ QString nextSessionId() {
 // Unwinds the connect sequence once the session has been disposed; never shown.
 struct SessionDisposed {};
 
+void throwIfGone(const QPointer<SshSession>& self) {
+    if (!self || self->disposed())
+        throw SessionDisposed{};
+}
+
 ssh::Credentials credentialsOf(const ConnectionSpec& spec) {
     return {spec.username, spec.password, spec.privateKeyPem, spec.passphrase};
 }
@@ -85,10 +90,6 @@ QCoro::Task<> SshSession::connect(HostKeyPrompt hostKeyPrompt, KnownHosts& known
     QPointer<SshSession> self(this);
     m_onChanged = std::move(onChanged);
     try {
-        auto checkAlive = [&] {
-            if (!self || m_disposed)
-                throw SessionDisposed{};
-        };
         int tunnelFd = -1;
         for (size_t i = 0; i < m_spec.jumps.size(); ++i) {
             const ConnectionSpec& hop = m_spec.jumps[i];
@@ -97,7 +98,7 @@ QCoro::Task<> SshSession::connect(HostKeyPrompt hostKeyPrompt, KnownHosts& known
             if (i == 0) {
                 auto tcp = connection->connectTcp(hop.host, hop.port);
                 co_await tcp;
-                checkAlive();
+                throwIfGone(self);
             } else {
                 connection->adoptSocket(std::exchange(tunnelFd, -1), hop.host, hop.port);
             }
@@ -106,7 +107,7 @@ QCoro::Task<> SshSession::connect(HostKeyPrompt hostKeyPrompt, KnownHosts& known
                         std::string(kCrLf));
             auto login = connectHop(*connection, hop, hostKeyPrompt, knownHosts);
             co_await login;
-            checkAlive();
+            throwIfGone(self);
             m_jumpClients.push_back(std::move(m_connectingHop));
             const ConnectionSpec& next = i + 1 < m_spec.jumps.size() ? m_spec.jumps[i + 1] : m_spec;
             auto tunnel = connection->openTunnel(next.host, next.port);
@@ -123,11 +124,11 @@ QCoro::Task<> SshSession::connect(HostKeyPrompt hostKeyPrompt, KnownHosts& known
         } else {
             auto tcp = m_client->connectTcp(m_spec.host, m_spec.port);
             co_await tcp;
-            checkAlive();
+            throwIfGone(self);
         }
         auto login = connectHop(*m_client, m_spec, hostKeyPrompt, knownHosts);
         co_await login;
-        checkAlive();
+        throwIfGone(self);
 
         if (m_spec.useMosh) {
             auto handOver = startMosh();
@@ -137,7 +138,7 @@ QCoro::Task<> SshSession::connect(HostKeyPrompt hostKeyPrompt, KnownHosts& known
 
         auto shell = m_client->openShell(m_terminal.cols(), m_terminal.rows());
         auto channel = co_await shell;
-        checkAlive();
+        throwIfGone(self);
         attachShell(std::move(channel));
         m_state = SessionState::connected;
         notifyChanged();
@@ -162,8 +163,7 @@ QCoro::Task<> SshSession::connectHop(ssh::SshConnection& connection, const Conne
     QPointer<SshSession> self(this);
     auto handshake = connection.handshake(credentialsOf(hop));
     const ssh::HostKeyInfo key = co_await handshake;
-    if (!self || m_disposed)
-        throw SessionDisposed{};
+    throwIfGone(self);
     const HostKeyStatus status = knownHosts.check(hop.host, hop.port, key.fingerprint);
     if (status != HostKeyStatus::known) {
         bool accepted = false;
@@ -171,15 +171,13 @@ QCoro::Task<> SshSession::connectHop(ssh::SshConnection& connection, const Conne
             auto answer = prompt(hop.host, hop.port, key.keyType, key.fingerprint, status);
             accepted = co_await answer;
         }
-        if (!self || m_disposed)
-            throw SessionDisposed{};
+        throwIfGone(self);
         if (!accepted)
             throw Error(
                 QStringLiteral("Host key of %1:%2 was rejected").arg(hop.host).arg(hop.port).toStdString());
         auto store = knownHosts.accept(hop.host, hop.port, key.fingerprint, key.keyType);
         co_await store;
-        if (!self || m_disposed)
-            throw SessionDisposed{};
+        throwIfGone(self);
     }
     auto authentication = connection.authenticate();
     co_await authentication;
@@ -195,8 +193,7 @@ QCoro::Task<> SshSession::startMosh() {
     };
     auto bootstrap = mosh::bootstrapMoshServer(exec);
     const mosh::MoshBootstrapResult boot = co_await bootstrap;
-    if (!self || m_disposed)
-        throw SessionDisposed{};
+    throwIfGone(self);
 
     m_client->close();
     m_client.reset();
@@ -229,8 +226,7 @@ QCoro::Task<> SshSession::startMosh() {
     hookTerminal();
     auto start = client->start(m_terminal.rows(), m_terminal.cols());
     co_await start;
-    if (!self || m_disposed)
-        throw SessionDisposed{};
+    throwIfGone(self);
     m_state = SessionState::connected;
     notifyChanged();
 }
