@@ -206,16 +206,8 @@ QCoro::Task<> SshSession::startMosh() {
         [this](const std::optional<QString>& reason) {
             // Queued behind the output that came before it, like the end of a shell.
             queueOutput({{}, 0, false, false, [this, reason] {
-                             if (m_state == SessionState::disconnected)
-                                 return;
-                             m_state = SessionState::disconnected;
-                             writeStatus(std::string(kCrLf) +
-                                         colored(kGrey, "[" +
-                                                            (reason ? reason->toStdString()
-                                                                    : std::string("connection closed")) +
-                                                            "]") +
-                                         std::string(kCrLf));
-                             notifyChanged();
+                             if (m_state != SessionState::disconnected)
+                                 endWithNote(reason ? reason->toStdString() : "connection closed");
                          }});
         },
         [this](QByteArrayView bytes) {
@@ -243,19 +235,21 @@ void SshSession::onShellDone() {
     if (m_state == SessionState::disconnected)
         return;
     log(QStringLiteral("shell.done -> disconnected (remote/socket closed the channel)"));
-    m_state = SessionState::disconnected;
-    writeStatus(std::string(kCrLf) + colored(kGrey, "[connection closed]") + std::string(kCrLf));
-    notifyChanged();
+    endWithNote("connection closed");
 }
 
 void SshSession::handleTransportGone(const QString& error) {
     if (m_state == SessionState::disconnected)
         return;
     log(QStringLiteral("transport gone -> disconnected: ") + error);
-    m_state = SessionState::disconnected;
     if (!m_error)
         m_error = error;
-    writeStatus(std::string(kCrLf) + colored(kGrey, "[connection closed]") + std::string(kCrLf));
+    endWithNote("connection closed");
+}
+
+void SshSession::endWithNote(const std::string& note) {
+    m_state = SessionState::disconnected;
+    writeStatus(std::string(kCrLf) + colored(kGrey, "[" + note + "]") + std::string(kCrLf));
     notifyChanged();
 }
 

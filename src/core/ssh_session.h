@@ -113,6 +113,8 @@ private:
     void writeStatus(std::string_view text);
     void failConnect(const QString& error);
     void onShellDone();
+    // Moves to `disconnected` with a grey "[note]" line.
+    void endWithNote(const std::string& note);
     void queueOutput(OutputItem item);
     void scheduleOutput();
     void processOutput();
