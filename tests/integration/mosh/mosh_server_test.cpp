@@ -5,7 +5,6 @@
 #include "core/run_blocking.h"
 #include "mosh_peer.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QNetworkDatagram>
@@ -255,9 +254,3 @@ TEST_F(MoshServerTest, EveryCharacterArrivesOnceAndInOrderDespiteLoss) {
 
 } // namespace
 } // namespace otterterm::mosh
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

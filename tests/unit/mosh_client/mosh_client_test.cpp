@@ -4,7 +4,6 @@
 #include "core/run_blocking.h"
 #include "mosh_peer.h"
 
-#include <QCoreApplication>
 #include <QNetworkDatagram>
 #include <QTest>
 #include <QUdpSocket>
@@ -191,9 +190,3 @@ TEST(MoshBootstrap, RunsTheCommandAndReadsPortAndKey) {
 
 } // namespace
 } // namespace otterterm::mosh
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
