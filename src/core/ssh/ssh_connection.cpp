@@ -160,6 +160,8 @@ public:
     void doTcp(std::string host, int port, AsyncResult<Unit> result);
     void adoptSocket(int fd, std::string host, int port);
     void doHandshake(Credentials credentials, AsyncResult<HostKeyInfo> result);
+    // Parses each private key of the credentials into m_keys; on failure, the reason.
+    std::optional<std::string> readPrivateKeys();
     void doAuthenticate(AsyncResult<Unit> result);
     // With a command: an exec request without a pseudo-terminal; else a pty and a shell.
     void doOpenShell(int cols, int rows, std::optional<std::string> command,
@@ -452,34 +454,10 @@ void IoLoop::doHandshake(Credentials credentials, AsyncResult<HostKeyInfo> resul
     int port = m_port;
 
     // The private keys are read when the client is made, before the key exchange.
-    if (m_credentials.privateKeyPem && !m_credentials.privateKeyPem->trimmed().isEmpty()) {
-        const std::string pem = m_credentials.privateKeyPem->toStdString();
-        const auto blocks = splitPemBlocks(pem);
-        if (blocks.empty()) {
-            ::close(fd);
-            result.reject("The key text holds no private key");
-            return;
-        }
-        const std::optional<std::string> passphrase =
-            m_credentials.passphrase ? std::optional(m_credentials.passphrase->toStdString()) : std::nullopt;
-        for (const auto& block : blocks) {
-            ssh_key key = nullptr;
-            const bool encrypted = isEncryptedKeyBlock(block);
-            if (encrypted && (!passphrase || passphrase->empty())) {
-                ::close(fd);
-                result.reject("The private key is protected by a passphrase, but no passphrase was given");
-                return;
-            }
-            const int rc = ssh_pki_import_privkey_base64(
-                block.c_str(), passphrase ? passphrase->c_str() : nullptr, nullptr, nullptr, &key);
-            if (rc != SSH_OK || !key) {
-                ::close(fd);
-                result.reject(encrypted ? "Wrong passphrase for the private key"
-                                        : "The private key could not be read (unsupported or damaged key)");
-                return;
-            }
-            m_keys.push_back(key);
-        }
+    if (const auto error = readPrivateKeys()) {
+        ::close(fd);
+        result.reject(*error);
+        return;
     }
 
     m_session = ssh_new();
@@ -541,6 +519,29 @@ void IoLoop::doHandshake(Credentials credentials, AsyncResult<HostKeyInfo> resul
     }
     result.resolve(
         HostKeyInfo{QString::fromStdString(type), QString::fromStdString(sha256Fingerprint(*blob))});
+}
+
+std::optional<std::string> IoLoop::readPrivateKeys() {
+    if (!m_credentials.privateKeyPem || m_credentials.privateKeyPem->trimmed().isEmpty())
+        return std::nullopt;
+    const auto blocks = splitPemBlocks(m_credentials.privateKeyPem->toStdString());
+    if (blocks.empty())
+        return "The key text holds no private key";
+    const std::optional<std::string> passphrase =
+        m_credentials.passphrase ? std::optional(m_credentials.passphrase->toStdString()) : std::nullopt;
+    for (const auto& block : blocks) {
+        const bool encrypted = isEncryptedKeyBlock(block);
+        if (encrypted && (!passphrase || passphrase->empty()))
+            return "The private key is protected by a passphrase, but no passphrase was given";
+        ssh_key key = nullptr;
+        const int rc = ssh_pki_import_privkey_base64(
+            block.c_str(), passphrase ? passphrase->c_str() : nullptr, nullptr, nullptr, &key);
+        if (rc != SSH_OK || !key)
+            return encrypted ? "Wrong passphrase for the private key"
+                             : "The private key could not be read (unsupported or damaged key)";
+        m_keys.push_back(key);
+    }
+    return std::nullopt;
 }
 
 void IoLoop::doAuthenticate(AsyncResult<Unit> result) {
