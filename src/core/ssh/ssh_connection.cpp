@@ -920,10 +920,14 @@ void SshChannel::markDone() {
 // ---- SshConnection ----
 
 namespace {
-template <typename R> bool rejectWhenClosed(bool closed, const R& result) {
+// Hands a request to the I/O thread; once the connection is closed its result fails at once.
+template <typename T, typename Fn> AsyncResult<T> request(bool closed, IoLoop& loop, Fn fn) {
+    AsyncResult<T> result;
     if (closed)
         result.reject("The connection is closed");
-    return closed;
+    else
+        loop.post([fn = std::move(fn), result](IoLoop& io) { fn(io, result); });
+    return result;
 }
 } // namespace
 
@@ -944,11 +948,9 @@ SshConnection::~SshConnection() {
 }
 
 AsyncResult<Unit> SshConnection::connectTcp(const QString& host, int port) {
-    AsyncResult<Unit> result;
-    if (rejectWhenClosed(m_closed, result))
-        return result;
-    m_loop->post([host = host.toStdString(), port, result](IoLoop& loop) { loop.doTcp(host, port, result); });
-    return result;
+    return request<Unit>(m_closed, *m_loop, [host = host.toStdString(), port](IoLoop& loop, auto result) {
+        loop.doTcp(host, port, result);
+    });
 }
 
 void SshConnection::adoptSocket(int fd, const QString& host, int port) {
@@ -960,53 +962,38 @@ void SshConnection::adoptSocket(int fd, const QString& host, int port) {
 }
 
 AsyncResult<HostKeyInfo> SshConnection::handshake(const Credentials& credentials) {
-    AsyncResult<HostKeyInfo> result;
-    if (rejectWhenClosed(m_closed, result))
-        return result;
-    m_loop->post([credentials, result](IoLoop& loop) { loop.doHandshake(credentials, result); });
-    return result;
+    return request<HostKeyInfo>(m_closed, *m_loop, [credentials](IoLoop& loop, auto result) {
+        loop.doHandshake(credentials, result);
+    });
 }
 
 AsyncResult<Unit> SshConnection::authenticate() {
-    AsyncResult<Unit> result;
-    if (rejectWhenClosed(m_closed, result))
-        return result;
-    m_loop->post([result](IoLoop& loop) { loop.doAuthenticate(result); });
-    return result;
+    return request<Unit>(m_closed, *m_loop, [](IoLoop& loop, auto result) { loop.doAuthenticate(result); });
 }
 
 AsyncResult<std::shared_ptr<SshChannel>> SshConnection::openShell(int cols, int rows) {
-    AsyncResult<std::shared_ptr<SshChannel>> result;
-    if (rejectWhenClosed(m_closed, result))
-        return result;
-    m_loop->post([cols, rows, result](IoLoop& loop) { loop.doOpenShell(cols, rows, std::nullopt, result); });
-    return result;
+    return request<std::shared_ptr<SshChannel>>(m_closed, *m_loop, [cols, rows](IoLoop& loop, auto result) {
+        loop.doOpenShell(cols, rows, std::nullopt, result);
+    });
 }
 
 AsyncResult<std::shared_ptr<SshChannel>> SshConnection::openExec(const QString& command) {
-    AsyncResult<std::shared_ptr<SshChannel>> result;
-    if (rejectWhenClosed(m_closed, result))
-        return result;
-    m_loop->post(
-        [command = command.toStdString(), result](IoLoop& loop) { loop.doOpenShell(0, 0, command, result); });
-    return result;
+    return request<std::shared_ptr<SshChannel>>(m_closed, *m_loop,
+                                                [command = command.toStdString()](IoLoop& loop, auto result) {
+                                                    loop.doOpenShell(0, 0, command, result);
+                                                });
 }
 
 AsyncResult<QByteArray> SshConnection::exec(const QString& command) {
-    AsyncResult<QByteArray> result;
-    if (rejectWhenClosed(m_closed, result))
-        return result;
-    m_loop->post([command = command.toStdString(), result](IoLoop& loop) { loop.doExec(command, result); });
-    return result;
+    return request<QByteArray>(
+        m_closed, *m_loop,
+        [command = command.toStdString()](IoLoop& loop, auto result) { loop.doExec(command, result); });
 }
 
 AsyncResult<int> SshConnection::openTunnel(const QString& host, int port) {
-    AsyncResult<int> result;
-    if (rejectWhenClosed(m_closed, result))
-        return result;
-    m_loop->post(
-        [host = host.toStdString(), port, result](IoLoop& loop) { loop.doOpenTunnel(host, port, result); });
-    return result;
+    return request<int>(m_closed, *m_loop, [host = host.toStdString(), port](IoLoop& loop, auto result) {
+        loop.doOpenTunnel(host, port, result);
+    });
 }
 
 void SshConnection::close() {
