@@ -146,17 +146,13 @@ QCoro::Task<> QuickConnectController::finish(ConnectResult result) {
         co_return;
     }
     if (result.saveLabel) {
-        const bool hasSecret =
-            result.spec.privateKeyPem || (result.spec.password && !result.spec.password->isEmpty());
-        if (!hasSecret || homeShown()) {
-            try {
-                auto save = saveAsHost(result, m_services.hosts.servers, m_services.hosts.identities);
-                co_await save;
-            } catch (const std::exception& error) {
-                if (guard && homeShown() && m_services.hosts.showMessage)
-                    m_services.hosts.showMessage(QStringLiteral("Failed to save host: ") +
-                                                 QString::fromUtf8(error.what()));
-            }
+        try {
+            auto save = saveAsHost(result, m_services.hosts.servers, m_services.hosts.identities);
+            co_await save;
+        } catch (const std::exception& error) {
+            if (guard && homeShown() && m_services.hosts.showMessage)
+                m_services.hosts.showMessage(QStringLiteral("Failed to save host: ") +
+                                             QString::fromUtf8(error.what()));
         }
     }
     if (!guard)
