@@ -244,12 +244,7 @@ bool HostEditorController::runChecks() {
 }
 
 void HostEditorController::save() {
-    runDetached(saveDetached(), "save host");
-}
-
-QCoro::Task<> HostEditorController::saveDetached() {
-    auto saving = saveAsync();
-    co_await saving;
+    runDetached(saveAsync(), "save host");
 }
 
 QCoro::Task<bool> HostEditorController::saveAsync() {

@@ -91,7 +91,6 @@ private:
     QList<Server> jumpHosts() const;
     void resetStaleChoices();
     bool runChecks();
-    QCoro::Task<> saveDetached();
 
     HostsServices m_services;
     GroupDropdown m_groupDropdown;

@@ -9,15 +9,6 @@
 
 namespace otterterm {
 
-namespace {
-
-QCoro::Task<> createGroup(HostDialogs& dialogs) {
-    auto create = dialogs.showNewGroupDialog();
-    co_await create;
-}
-
-} // namespace
-
 HostListModel::HostListModel(HostsServices services, HostDialogs& dialogs, QObject* parent)
     : QAbstractListModel(parent)
     , m_services(std::move(services))
@@ -340,7 +331,7 @@ void HostListModel::moveHostToGroup(qint64 serverId, QObject* screen) {
 }
 
 void HostListModel::newGroup() {
-    runDetached(createGroup(m_dialogs), "new group");
+    runDetached(m_dialogs.showNewGroupDialog(), "new group");
 }
 
 void HostListModel::renameGroup(qint64 groupId) {

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QtGlobal>
+#include <exception>
 #include <functional>
 
 namespace otterterm {
@@ -35,7 +37,14 @@ private:
     QPointer<QObject> m_screen;
 };
 
-// Runs a task to its end without being waited for; a failure is logged under what.
-QCoro::Task<> runDetached(QCoro::Task<> task, const char* what);
+// Runs a task to its end without being waited for; its result is dropped and a failure is logged
+// under what.
+template <class T> QCoro::Task<> runDetached(QCoro::Task<T> task, const char* what) {
+    try {
+        co_await task;
+    } catch (const std::exception& error) {
+        qWarning("[hosts] %s failed: %s", what, error.what());
+    }
+}
 
 } // namespace otterterm
