@@ -226,33 +226,24 @@ void HostListModel::applyEntries(QList<Entry> entries) {
     }
     for (int i = 0; i < entries.size(); ++i) {
         const QString key = entries[i].row.key();
-        if (i < m_rows.size() && m_rows[i].row.key() == key) {
-            const bool same = sameDisplay(m_rows[i], entries[i]);
-            m_rows[i] = entries[i];
-            if (!same)
-                emit dataChanged(index(i), index(i));
-            continue;
-        }
-        int found = -1;
-        for (int j = i + 1; j < m_rows.size(); ++j) {
-            if (m_rows[j].row.key() == key) {
-                found = j;
-                break;
+        if (i >= m_rows.size() || m_rows[i].row.key() != key) {
+            int found = i + 1;
+            while (found < m_rows.size() && m_rows[found].row.key() != key)
+                ++found;
+            if (found >= m_rows.size()) {
+                beginInsertRows({}, i, i);
+                m_rows.insert(i, entries[i]);
+                endInsertRows();
+                continue;
             }
-        }
-        if (found >= 0) {
             beginMoveRows({}, found, found, {}, i);
             m_rows.move(found, i);
             endMoveRows();
-            const bool same = sameDisplay(m_rows[i], entries[i]);
-            m_rows[i] = entries[i];
-            if (!same)
-                emit dataChanged(index(i), index(i));
-        } else {
-            beginInsertRows({}, i, i);
-            m_rows.insert(i, entries[i]);
-            endInsertRows();
         }
+        const bool same = sameDisplay(m_rows[i], entries[i]);
+        m_rows[i] = entries[i];
+        if (!same)
+            emit dataChanged(index(i), index(i));
     }
     if (m_rows.size() != before)
         emit countChanged();
