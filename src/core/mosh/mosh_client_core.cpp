@@ -1,7 +1,5 @@
 #include "core/mosh/mosh_client_core.h"
 
-#include "core/mosh/instructions.h"
-
 namespace otterterm::mosh {
 
 MoshClientCore::MoshClientCore(ByteView key, Output output, SendDatagram send, Clock clock)
@@ -42,7 +40,7 @@ void MoshClientCore::sendInstruction(std::int64_t newNum) {
         return;
     }
     Bytes diff;
-    if (newNum != kShutdown) {
+    if (newNum != kShutdownState) {
         for (const PendingEvent& event : m_pending) {
             if (event.num > m_acknowledgedState) {
                 appendDiffEntry(diff, event.instruction);
@@ -80,7 +78,7 @@ MoshClientCore::Outcome MoshClientCore::handleInstruction(ByteView bytes) {
     if (!instruction) {
         return Outcome::None;
     }
-    if (instruction->newNum == kShutdown) {
+    if (instruction->newNum == kShutdownState) {
         return Outcome::ServerShutdown;
     }
     if (instruction->ackNum > m_acknowledgedState) {

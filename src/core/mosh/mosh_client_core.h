@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/mosh/bytes.h"
+#include "core/mosh/instructions.h"
 #include "core/mosh/transport.h"
 
 #include <deque>
@@ -38,7 +39,7 @@ public:
     // Resends the unacknowledged events, if there are any.
     void retransmit();
     // One shutdown instruction (new state -1, empty diff).
-    void sendShutdown() { sendInstruction(kShutdown); }
+    void sendShutdown() { sendInstruction(kShutdownState); }
 
     // One datagram from the socket; anything unusable is dropped.
     Outcome receiveDatagram(ByteView datagram);
@@ -51,8 +52,6 @@ public:
     const std::deque<PendingEvent>& pendingEvents() const { return m_pending; }
 
 private:
-    static constexpr std::int64_t kShutdown = -1;
-
     void addEvent(Bytes instruction);
     void sendInstruction(std::int64_t newNum);
 
