@@ -1,5 +1,7 @@
 #include "core/utf8_decoder.h"
 
+#include "core/terminal/utf8.h"
+
 namespace otterterm {
 namespace {
 
@@ -24,22 +26,14 @@ void Utf8StreamDecoder::decode(std::string_view bytes, std::string& out) {
             if (i == n)
                 break;
             const auto c = static_cast<unsigned char>(bytes[i++]);
-            m_lower = 0x80;
-            m_upper = 0xBF;
-            if (c >= 0xC2 && c <= 0xDF) {
-                m_need = 1;
-            } else if (c >= 0xE0 && c <= 0xEF) {
-                m_need = 2;
-                m_lower = c == 0xE0 ? 0xA0 : 0x80;
-                m_upper = c == 0xED ? 0x9F : 0xBF;
-            } else if (c >= 0xF0 && c <= 0xF4) {
-                m_need = 3;
-                m_lower = c == 0xF0 ? 0x90 : 0x80;
-                m_upper = c == 0xF4 ? 0x8F : 0xBF;
-            } else {
+            const terminal::Utf8Lead lead = terminal::utf8Lead(c);
+            if (lead.need == 0) {
                 out.append(kReplacement);
                 continue;
             }
+            m_need = lead.need;
+            m_lower = lead.lower;
+            m_upper = lead.upper;
             m_pending[0] = char(c);
             m_have = 1;
             continue;

@@ -1,5 +1,7 @@
 #include "core/terminal/parser.h"
 
+#include "core/terminal/utf8.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -87,7 +89,8 @@ void Parser::feed(std::string_view data) {
     }
 }
 
-// A whole, valid UTF-8 sequence in the ground state; 0 when it needs the byte-wise path.
+// A whole, valid UTF-8 sequence in the ground state; 0 when it needs the byte-wise path. The
+// rules of utf8Lead, spelled out per length: this is the hot path for non-ASCII text.
 std::size_t Parser::fastCodepoint(const unsigned char* p, const unsigned char* end, char32_t& out) {
     const std::size_t avail = std::size_t(end - p);
     const unsigned char b0 = p[0];
@@ -243,22 +246,15 @@ void Parser::codepoint(char32_t cp) {
 
 void Parser::groundNonAscii(std::uint8_t c) {
     if (m_need == 0) {
-        if (c >= 0xC2 && c <= 0xDF) {
-            m_need = 1;
-            m_cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            m_need = 2;
-            m_cp = c & 0x0F;
-            m_lower = c == 0xE0 ? 0xA0 : 0x80;
-            m_upper = c == 0xED ? 0x9F : 0xBF;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            m_need = 3;
-            m_cp = c & 0x07;
-            m_lower = c == 0xF0 ? 0x90 : 0x80;
-            m_upper = c == 0xF4 ? 0x8F : 0xBF;
-        } else {
+        const Utf8Lead lead = utf8Lead(c);
+        if (lead.need == 0) {
             codepoint(0xFFFD);
+            return;
         }
+        m_need = lead.need;
+        m_cp = lead.bits;
+        m_lower = lead.lower;
+        m_upper = lead.upper;
         return;
     }
     if (c < m_lower || c > m_upper) {
