@@ -61,7 +61,8 @@ bool canConnect(int port) {
     return ok;
 }
 
-pid_t spawn(const std::vector<std::string>& argv, const std::string& outPath, bool ownGroup) {
+pid_t spawn(const std::vector<std::string>& argv, const std::string& inPath, const std::string& outPath,
+            bool ownGroup) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (ownGroup) {
@@ -69,8 +70,8 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& outPath, bo
             // A test process that dies (crash, timeout) takes its server with it.
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         }
-        const int devnull = ::open("/dev/null", O_RDONLY);
-        ::dup2(devnull, 0);
+        const int in = ::open(inPath.c_str(), O_RDONLY);
+        ::dup2(in, 0);
         if (!outPath.empty()) {
             const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
             ::dup2(out, 1);
@@ -123,8 +124,9 @@ void signalTree(pid_t root, int sig) {
 
 } // namespace
 
-int runProgram(const std::vector<std::string>& argv, const std::string& outPath) {
-    const pid_t pid = spawn(argv, outPath.empty() ? "/dev/null" : outPath, false);
+int runProgram(const std::vector<std::string>& argv, const std::string& outPath, const std::string& inPath) {
+    const pid_t pid =
+        spawn(argv, inPath.empty() ? "/dev/null" : inPath, outPath.empty() ? "/dev/null" : outPath, false);
     int status = 0;
     if (pid < 0 || ::waitpid(pid, &status, 0) < 0)
         return -1;
@@ -148,15 +150,7 @@ bool TestUser::ensure(std::string* why) {
     // Cheap and idempotent: keeps the password in step with the one this machine's tests use.
     TempDir tmp;
     writeFile(tmp.path() + "/pw", std::string(kName) + ":" + password() + "\n", 0600);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int in = ::open((tmp.path() + "/pw").c_str(), O_RDONLY);
-        ::dup2(in, 0);
-        execlp("chpasswd", "chpasswd", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    runProgram({"chpasswd"}, {}, tmp.path() + "/pw");
     return true;
 }
 
@@ -350,12 +344,12 @@ void SshServer::launch() {
           << "LogLevel DEBUG1\n" // names the global requests it receives
           << "Subsystem sftp internal-sftp\n";
         writeFile(cfg, c.str(), 0600);
-        m_pid = spawn({"/usr/sbin/sshd", "-D", "-e", "-f", cfg}, logPath, true);
+        m_pid = spawn({"/usr/sbin/sshd", "-D", "-e", "-f", cfg}, "/dev/null", logPath, true);
     } else {
         m_pid = spawn({"/usr/sbin/dropbear", "-F", "-E", "-m", "-p", "127.0.0.1:" + std::to_string(m_port),
                        "-r", dir() + "/dropbear_ed25519_host_key", "-r", dir() + "/dropbear_rsa_host_key",
                        "-P", dir() + "/dropbear.pid"},
-                      logPath, true);
+                      "/dev/null", logPath, true);
     }
 }
 

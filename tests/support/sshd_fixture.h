@@ -89,7 +89,9 @@ private:
     std::string m_ed25519Fingerprint;
 };
 
-// Runs a program and waits; returns its exit status (or -1). Output goes to outPath when given.
-int runProgram(const std::vector<std::string>& argv, const std::string& outPath = {});
+// Runs a program and waits; returns its exit status (or -1). Output goes to outPath and input
+// comes from inPath when given.
+int runProgram(const std::vector<std::string>& argv, const std::string& outPath = {},
+               const std::string& inPath = {});
 
 } // namespace otterterm::test
