@@ -6,6 +6,7 @@
 //  - keystroke to echo: our session path vs a raw blocking libssh channel (added median latency).
 // The file size defaults to 256 MiB; OT_BENCH_MIB overrides it.
 #include "core/known_hosts.h"
+#include "core/run_blocking.h"
 #include "core/ssh/ssh_connection.h"
 #include "core/ssh_session.h"
 #include "sshd_fixture.h"
@@ -86,11 +87,8 @@ double openSshCatSeconds(const std::string& command, bool tty = false) {
 }
 
 template <typename T> T await(ssh::AsyncResult<T> r) {
-    std::optional<T> value;
-    auto task = [&]() -> QCoro::Task<> { value = co_await r; };
-    auto running = task();
-    pump([&] { return value.has_value(); });
-    return std::move(*value);
+    auto task = [](ssh::AsyncResult<T> r) -> QCoro::Task<T> { co_return co_await r; }(std::move(r));
+    return runBlocking(std::move(task));
 }
 
 long long peakRssKiB() {
