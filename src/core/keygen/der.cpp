@@ -34,6 +34,13 @@ Bytes bigIntBytes(std::uint64_t value) {
     return bigIntBytes(std::span<const std::uint8_t>(out));
 }
 
+Bytes positiveIntBytes(std::span<const std::uint8_t> magnitude) {
+    Bytes content = bigIntBytes(magnitude);
+    if (content.front() & 0x80)
+        content.insert(content.begin(), 0x00);
+    return content;
+}
+
 Bytes derLength(std::size_t length) {
     if (length < 128)
         return Bytes{static_cast<std::uint8_t>(length)};
@@ -44,12 +51,8 @@ Bytes derLength(std::size_t length) {
 }
 
 Bytes derInteger(std::span<const std::uint8_t> magnitude) {
-    Bytes content = bigIntBytes(magnitude);
-    // A set top bit would read as negative in two's complement.
-    if (content.front() & 0x80)
-        content.insert(content.begin(), 0x00);
     Bytes out;
-    appendTagged(out, kTagInteger, content);
+    appendTagged(out, kTagInteger, positiveIntBytes(magnitude));
     return out;
 }
 

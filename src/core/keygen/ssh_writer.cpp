@@ -21,9 +21,7 @@ SshWriter& SshWriter::string(std::string_view text) {
 }
 
 SshWriter& SshWriter::mpint(std::span<const std::uint8_t> magnitude) {
-    Bytes content = bigIntBytes(magnitude);
-    if (content.front() & 0x80)
-        content.insert(content.begin(), 0x00);
+    const Bytes content = positiveIntBytes(magnitude);
     return string(std::span<const std::uint8_t>(content));
 }
 

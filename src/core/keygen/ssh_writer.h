@@ -14,7 +14,7 @@ public:
     SshWriter& u32(std::uint32_t value);
     SshWriter& string(std::span<const std::uint8_t> data);
     SshWriter& string(std::string_view text);
-    // Only for positive values: a leading 0x00 keeps a set top bit from reading as negative.
+    // Only for positive values (zero would need an empty string).
     SshWriter& mpint(std::span<const std::uint8_t> magnitude);
     SshWriter& raw(std::span<const std::uint8_t> data);
     SshWriter& raw(std::uint8_t byte);
