@@ -231,7 +231,7 @@ std::optional<Bytes> decompressInstruction(ByteView compressed, std::size_t maxS
 
 std::int64_t nowMillis() {
     using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() / 1000;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 std::uint16_t MoshTimestamps::timestampReply(std::int64_t nowMs) const {
