@@ -12,6 +12,8 @@ MoshException moshLaunchError(std::string_view errorText) {
 
 namespace {
 
+constexpr const char* kNotStarted = "mosh-server did not start (is mosh installed on the server?)";
+
 bool isKeyChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
@@ -53,7 +55,7 @@ MoshBootstrapResult parseMoshConnect(std::string_view output) {
     // Malformed UTF-8 cannot match the ASCII pattern, so the raw bytes are searched as they are.
     const auto match = findConnect(output);
     if (!match) {
-        throw MoshException("mosh-server did not start (is mosh installed on the server?)");
+        throw MoshException(kNotStarted);
     }
     long port = 0;
     for (char c : match->digits) {
@@ -70,7 +72,7 @@ MoshBootstrapResult parseMoshConnect(std::string_view output) {
     unsigned char decoded[24];
     if (EVP_DecodeBlock(decoded, reinterpret_cast<const unsigned char*>(encoded.data()),
                         static_cast<int>(encoded.size())) < 16) {
-        throw MoshException("mosh-server did not start (is mosh installed on the server?)");
+        throw MoshException(kNotStarted);
     }
     return {static_cast<int>(port), Bytes(decoded, decoded + 16)};
 }
