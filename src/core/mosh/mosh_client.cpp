@@ -13,6 +13,11 @@ namespace otterterm::mosh {
 
 namespace {
 
+ByteView asBytes(QByteArrayView bytes) {
+    return ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                    static_cast<std::size_t>(bytes.size()));
+}
+
 QHostAddress pickAddress(const QList<QHostAddress>& addresses) {
     for (const QHostAddress& address : addresses) {
         if (address.protocol() == QAbstractSocket::IPv4Protocol) {
@@ -122,8 +127,7 @@ void MoshClient::sendKeys(QByteArrayView bytes) {
     if (m_closed) {
         return;
     }
-    m_core.sendKeys(ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                             static_cast<std::size_t>(bytes.size())));
+    m_core.sendKeys(asBytes(bytes));
 }
 
 void MoshClient::resize(int columns, int rows) {
@@ -162,8 +166,7 @@ void MoshClient::onReadyRead() {
         const QByteArray data = datagram.data();
         MoshClientCore::Outcome outcome = MoshClientCore::Outcome::None;
         try {
-            outcome = m_core.receiveDatagram(ByteView(reinterpret_cast<const std::uint8_t*>(data.constData()),
-                                                      static_cast<std::size_t>(data.size())));
+            outcome = m_core.receiveDatagram(asBytes(data));
         } catch (const Error&) {
             // The acknowledgement could not be sent; the next timer tick tries again.
         }
