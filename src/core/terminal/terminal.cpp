@@ -35,9 +35,7 @@ Terminal::Terminal(int cols, int rows, int scrollbackLines)
     , m_history(scrollbackLines)
     , m_parser(*this)
     , m_bottom(m_rows - 1) {
-    m_tabs.assign(std::size_t(m_cols), 0);
-    for (int x = 8; x < m_cols; x += 8)
-        m_tabs[std::size_t(x)] = 1;
+    resetTabStops();
 }
 
 Terminal::~Terminal() = default;
@@ -216,11 +214,15 @@ void Terminal::scrollUp(int n) {
     if (n <= 0)
         return;
     if (m_grid == &m_main && m_top == 0 && m_bottom == m_rows - 1) {
-        for (int i = 0; i < n; ++i)
-            m_history.push(m_main.row(i), m_main.extent(i), m_main.wrapped(i), m_main.combining(i));
+        keepInHistory(n);
         m_linesScrolled += std::uint64_t(n);
     }
     m_grid->scrollUp(m_top, m_bottom, n, m_style.bg);
+}
+
+void Terminal::keepInHistory(int n) {
+    for (int i = 0; i < n; ++i)
+        m_history.push(m_main.row(i), m_main.extent(i), m_main.wrapped(i), m_main.combining(i));
 }
 
 void Terminal::scrollDown(int n) {
@@ -439,7 +441,7 @@ void Terminal::csiDispatch(const CsiParams& p, char final) {
         break;
     case 'H':
     case 'f':
-        moveTo(p.get(1, 1) - 1, std::min(p.get(0, 1), 65535) - 1 + originTop);
+        moveTo(p.get(1, 1) - 1, n1 - 1 + originTop);
         break;
     case 'I':
         for (int i = 0; i < std::min(n1, m_cols); ++i)
@@ -527,7 +529,7 @@ void Terminal::csiDispatch(const CsiParams& p, char final) {
         if (top < bottom) {
             m_top = top;
             m_bottom = bottom;
-            moveTo(0, originTop == 0 && !m_modes.origin ? 0 : m_top);
+            moveTo(0, m_modes.origin ? m_top : 0);
         }
         break;
     }
@@ -908,7 +910,11 @@ void Terminal::fullReset() {
     m_cursorShape = CursorShape::Block;
     m_x = m_y = 0;
     m_lastChar = 0;
-    std::fill(m_tabs.begin(), m_tabs.end(), 0);
+    resetTabStops();
+}
+
+void Terminal::resetTabStops() {
+    m_tabs.assign(std::size_t(m_cols), 0);
     for (int x = 8; x < m_cols; x += 8)
         m_tabs[std::size_t(x)] = 1;
 }
@@ -973,8 +979,7 @@ void Terminal::resizeGrid(Grid& grid, int cols, int rows, const std::vector<int*
         }
         if (excess > 0) {
             if (&grid == &m_main)
-                for (int i = 0; i < excess; ++i)
-                    m_history.push(grid.row(i), grid.extent(i), grid.wrapped(i), grid.combining(i));
+                keepInHistory(excess);
             grid.scrollUp(0, oldRows - 1, excess, color::kDefault);
             shift = -excess;
         }

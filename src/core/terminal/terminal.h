@@ -128,6 +128,8 @@ private:
     void lineFeed();
     void reverseIndex();
     void scrollUp(int n);
+    // Copies the top n rows of the main screen into the history, before they leave the screen.
+    void keepInHistory(int n);
     void scrollDown(int n);
     void moveTo(int x, int y);
     void setMode(const CsiParams& p, bool on);
@@ -142,6 +144,7 @@ private:
     void leaveAlternate();
     void softReset();
     void fullReset();
+    void resetTabStops(); // every eighth column
     void reply(std::string_view s);
     void resizeGrid(Grid& grid, int cols, int rows, const std::vector<int*>& ys);
     void reflowMain(int cols, int rows, int& cx, int& cy);
