@@ -25,17 +25,16 @@ QCoro::Task<QList<HostGroup>> HostGroupsRepo::getAll() {
 }
 
 QCoro::Task<qint64> HostGroupsRepo::add(QString name) {
-    auto largestIndex = m_db.run([](db::SqliteConnection& c) {
+    // The index is read in the insert's own job, so adds started together never share one.
+    auto insert = m_db.run([name = name.trimmed()](db::SqliteConnection& c) {
         const QVariant largest =
             c.query(QStringLiteral("SELECT MAX(sort_index) FROM host_groups")).value(0).value(0);
-        return largest.isNull() ? 0 : int(largest.toLongLong()) + 1;
+        HostGroupsCompanion row;
+        row.name = name;
+        row.sortIndex = largest.isNull() ? 0 : int(largest.toLongLong()) + 1;
+        row.collapsed = false;
+        return db::insert(c, row);
     });
-    const int sortIndex = co_await largestIndex;
-    HostGroupsCompanion row;
-    row.name = name.trimmed();
-    row.sortIndex = sortIndex;
-    row.collapsed = false;
-    auto insert = m_db.run([row](db::SqliteConnection& c) { return db::insert(c, row); });
     co_return co_await insert;
 }
 

@@ -70,15 +70,14 @@ QCoro::Task<QList<Server>> ServersRepo::inGroup(std::optional<qint64> groupId) {
     co_return co_await query;
 }
 
-QCoro::Task<int> ServersRepo::nextSortIndex(std::optional<qint64> groupId) {
-    auto query = m_db.run([groupId](db::SqliteConnection& c) { return nextIndex(c, groupId); });
-    co_return co_await query;
-}
-
 QCoro::Task<qint64> ServersRepo::add(ServersCompanion row) {
-    if (!row.sortIndex)
-        row.sortIndex = co_await nextSortIndex(row.groupId.value_or(std::nullopt));
-    auto query = m_db.run([row](db::SqliteConnection& c) { return db::insert(c, row); });
+    // The index is read in the insert's own job, so adds started together never share one.
+    auto query = m_db.run([row](db::SqliteConnection& c) {
+        ServersCompanion placed = row;
+        if (!placed.sortIndex)
+            placed.sortIndex = nextIndex(c, placed.groupId.value_or(std::nullopt));
+        return db::insert(c, placed);
+    });
     co_return co_await query;
 }
 

@@ -18,7 +18,7 @@ public:
     QCoro::Task<QList<Server>> getAll();
     QCoro::Task<Server> getById(qint64 id);
     QCoro::Task<QList<Server>> inGroup(std::optional<qint64> groupId);
-    QCoro::Task<int> nextSortIndex(std::optional<qint64> groupId);
+    // Without a sortIndex the host goes after the others of its group.
     QCoro::Task<qint64> add(ServersCompanion row);
     QCoro::Task<> update(qint64 id, ServersCompanion row);
     QCoro::Task<> touch(qint64 id);

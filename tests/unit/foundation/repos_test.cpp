@@ -53,6 +53,28 @@ TEST_F(ReposTest, AddAppendsPerGroupUnlessAnIndexIsGiven) {
     EXPECT_EQ(layout(g), QStringList({"c:0"}));
 }
 
+TEST_F(ReposTest, AddsStartedTogetherTakeTheirOwnIndexes) {
+    ServersCompanion a, b;
+    for (auto [row, label] : {std::pair{&a, "a"}, std::pair{&b, "b"}}) {
+        row->label = label;
+        row->host = "h";
+        row->username = "u";
+    }
+    auto addA = servers.add(a);
+    auto addB = servers.add(b);
+    auto addG1 = groups.add("g1");
+    auto addG2 = groups.add("g2");
+    runBlocking(std::move(addA));
+    runBlocking(std::move(addB));
+    runBlocking(std::move(addG1));
+    runBlocking(std::move(addG2));
+    EXPECT_EQ(layout(std::nullopt), QStringList({"a:0", "b:1"}));
+    QList<int> groupIndexes;
+    for (const HostGroup& group : runBlocking(groups.getAll()))
+        groupIndexes << group.sortIndex;
+    EXPECT_EQ(groupIndexes, QList<int>({0, 1}));
+}
+
 TEST_F(ReposTest, EqualIndexesFallBackToLabelInCodeUnitOrder) {
     for (const char* label : {"apple", "Zebra"}) {
         ServersCompanion row;
