@@ -16,10 +16,6 @@ inline Bytes fromHex(std::string_view hex) {
         return (c | 0x20) - 'a' + 10;
     };
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        if (hex[i] == ' ') {
-            --i;
-            continue;
-        }
         out.push_back(static_cast<std::uint8_t>(nibble(hex[i]) << 4 | nibble(hex[i + 1])));
     }
     return out;
