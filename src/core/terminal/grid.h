@@ -49,6 +49,20 @@ public:
     // Before cells [x0, x1) are overwritten: blanks halves of wide characters cut by the edges.
     void fixWideEdges(int y, int x0, int x1);
     void dropCombining(int y, int x0, int x1);
+    // Before text is written over cells [x0, x1) of row y (x0 < x1): cuts wide characters at the
+    // edges, drops the cells' combining marks and widens the extent; returns the row. The checks
+    // are inline because printing calls this for every run; the rare work they guard is not.
+    Cell* prepareWrite(int y, int x0, int x1) {
+        const std::size_t slot = std::size_t(m_map[std::size_t(y)]);
+        Cell* r = &m_cells[slot * std::size_t(m_cols)];
+        if ((r[x0].attrs & attr::kWideTail) || (x1 < m_cols && (r[x1].attrs & attr::kWideTail)))
+            fixWideEdges(y, x0, x1);
+        if (!m_combining[slot].empty())
+            dropCombining(y, x0, x1);
+        if (x1 > m_extent[slot])
+            m_extent[slot] = std::uint16_t(x1);
+        return r;
+    }
 
     // New size: rows are kept from the top (the caller moves lines first), columns are cut or padded.
     void resize(int cols, int rows);

@@ -84,14 +84,7 @@ void Terminal::printAscii(const char* text, std::size_t length) {
             return;
         }
         std::size_t k = std::min(length, avail);
-        const Cell* edge = m_grid->row(m_y);
-        if ((edge[x].attrs & attr::kWideTail) ||
-            (x + int(k) < m_cols && (edge[x + int(k)].attrs & attr::kWideTail)))
-            m_grid->fixWideEdges(m_y, x, x + int(k));
-        if (!m_grid->combining(m_y).empty())
-            m_grid->dropCombining(m_y, x, x + int(k));
-        Cell* row = m_grid->row(m_y) + x;
-        m_grid->touch(m_y, x + int(k));
+        Cell* row = m_grid->prepareWrite(m_y, x, x + int(k)) + x;
         for (std::size_t i = 0; i < k; ++i) {
             tmpl.ch = static_cast<unsigned char>(text[i]);
             row[i] = tmpl;
@@ -142,12 +135,7 @@ void Terminal::wrapToNextLine() {
     }
     if (m_modes.insert)
         m_grid->insertCells(m_y, m_x, w, m_style.bg);
-    Cell* row = m_grid->row(m_y);
-    if ((row[m_x].attrs & attr::kWideTail) || (m_x + w < m_cols && (row[m_x + w].attrs & attr::kWideTail)))
-        m_grid->fixWideEdges(m_y, m_x, m_x + w);
-    if (!m_grid->combining(m_y).empty())
-        m_grid->dropCombining(m_y, m_x, m_x + w);
-    m_grid->touch(m_y, m_x + w);
+    Cell* row = m_grid->prepareWrite(m_y, m_x, m_x + w);
     row[m_x] = Cell{cp, m_style.fg, m_style.bg, m_style.attrs | (w == 2 ? attr::kWideHead : 0)};
     if (w == 2)
         row[m_x + 1] = Cell{0, m_style.fg, m_style.bg, m_style.attrs | attr::kWideTail};
