@@ -153,8 +153,6 @@ public:
         wake();
     }
 
-    std::weak_ptr<std::function<void(const QString&)>> goneSink;
-
     // ---- I/O thread only below ----
 
     void doTcp(std::string host, int port, AsyncResult<Unit> result);
@@ -834,10 +832,6 @@ void IoLoop::transportGone(const std::string& error) {
     for (auto& [id, c] : m_channels)
         endChannel(c, error);
     m_channels.clear();
-    postToUi([w = goneSink, error = QString::fromStdString(error)] {
-        if (auto sink = w.lock(); sink && *sink)
-            (*sink)(error);
-    });
 }
 
 void IoLoop::cleanup() {
@@ -932,18 +926,11 @@ template <typename T, typename Fn> AsyncResult<T> request(bool closed, IoLoop& l
 } // namespace
 
 SshConnection::SshConnection()
-    : m_loop(std::make_shared<IoLoop>())
-    , m_goneSink(std::make_shared<std::function<void(const QString&)>>()) {
-    *m_goneSink = [this](const QString& error) {
-        if (onTransportGone)
-            onTransportGone(error);
-    };
-    m_loop->goneSink = m_goneSink;
+    : m_loop(std::make_shared<IoLoop>()) {
     m_loop->start();
 }
 
 SshConnection::~SshConnection() {
-    m_goneSink.reset();
     close();
 }
 

@@ -109,12 +109,8 @@ public:
     void close();
     bool isClosed() const { return m_closed; }
 
-    // Fires once on the UI thread when the transport ends after authentication.
-    std::function<void(const QString& error)> onTransportGone;
-
 private:
     std::shared_ptr<IoLoop> m_loop;
-    std::shared_ptr<std::function<void(const QString&)>> m_goneSink;
     bool m_closed = false;
 };
 
