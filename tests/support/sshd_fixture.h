@@ -89,6 +89,9 @@ private:
     std::string m_ed25519Fingerprint;
 };
 
+// The whole content of a file; empty when it cannot be read.
+std::string readFile(const std::string& path);
+
 // Runs a program and waits; returns its exit status (or -1). Output goes to outPath and input
 // comes from inPath when given.
 int runProgram(const std::vector<std::string>& argv, const std::string& outPath = {},

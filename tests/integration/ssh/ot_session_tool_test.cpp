@@ -2,23 +2,15 @@
 #include "sshd_fixture.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 
+using otterterm::test::readFile;
 using otterterm::test::runProgram;
 using otterterm::test::SshServer;
 using otterterm::test::TempDir;
 
 namespace {
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 TEST(OtSessionToolTest, LogsInThroughTwoJumpHostsAndPrintsACommandsOutput) {
     SshServer j1, j2, target;
@@ -59,7 +51,7 @@ TEST(OtSessionToolTest, LogsInThroughTwoJumpHostsAndPrintsACommandsOutput) {
                                "--timeout",
                                "30"},
                               out);
-    const std::string text = readAll(out);
+    const std::string text = readFile(out);
     EXPECT_EQ(rc, 0) << text;
     EXPECT_NE(text.find("state: connected"), std::string::npos) << text;
     EXPECT_NE(text.find("out-42"), std::string::npos) << text;
@@ -72,7 +64,7 @@ TEST(OtSessionToolTest, LogsInThroughTwoJumpHostsAndPrintsACommandsOutput) {
                                     std::to_string(target.port()), "--user", user, "--password-env",
                                     "OT_TEST_PW", "--known-hosts-dir", fresh.path(), "--timeout", "10"},
                                    fresh.path() + "/out.txt");
-    const std::string refusal = readAll(fresh.path() + "/out.txt");
+    const std::string refusal = readFile(fresh.path() + "/out.txt");
     EXPECT_EQ(refused, 1);
     EXPECT_NE(refusal.find("[error] Host key of 127.0.0.1:"), std::string::npos) << refusal;
 }
@@ -89,7 +81,7 @@ TEST(OtSessionToolTest, RunsACommandOverMosh) {
                                "OT_TEST_PW", "--known-hosts-dir", dir.path(), "--accept-unknown", "--mosh",
                                "--send", "echo mosh-$((40+2))\\n", "--expect", "mosh-42", "--timeout", "30"},
                               out);
-    const std::string text = readAll(out);
+    const std::string text = readFile(out);
     EXPECT_EQ(rc, 0) << text;
     EXPECT_NE(text.find("state: connected"), std::string::npos) << text;
     EXPECT_NE(text.find("[starting mosh-server]"), std::string::npos) << text;
