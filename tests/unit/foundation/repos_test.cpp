@@ -1,16 +1,21 @@
 #include "core/error.h"
 #include "core/run_blocking.h"
-#include "data/repos/host_groups_repo.h"
-#include "data/repos/identities_repo.h"
-#include "data/repos/servers_repo.h"
-#include "temp_app_dirs.h"
+#include "test_repos.h"
 
 #include <gtest/gtest.h>
 
 namespace otterterm {
 namespace {
 
-class ReposTest : public ::testing::Test {
+// Labels of a group's hosts in display order, each with its sort index.
+QStringList layoutOf(ServersRepo& servers, std::optional<qint64> group) {
+    QStringList out;
+    for (const Server& host : runBlocking(servers.inGroup(group)))
+        out << QStringLiteral("%1:%2").arg(host.label).arg(host.sortIndex);
+    return out;
+}
+
+class ReposTest : public ::testing::Test, protected test::TestRepos {
 protected:
     qint64 addHost(const QString& label, std::optional<qint64> group = std::nullopt) {
         ServersCompanion row;
@@ -22,20 +27,7 @@ protected:
         return runBlocking(servers.add(row));
     }
     qint64 addGroup(const QString& name) { return runBlocking(groups.add(name)); }
-    // Labels of a group's hosts in display order, each with its sort index.
-    QStringList layout(std::optional<qint64> group) {
-        QStringList out;
-        for (const Server& host : runBlocking(servers.inGroup(group)))
-            out << QStringLiteral("%1:%2").arg(host.label).arg(host.sortIndex);
-        return out;
-    }
-
-    test::TempAppDirs dirs;
-    AppDatabase database{dirs.root() + "/otterterm.sqlite"};
-    InMemorySecretStore secrets;
-    ServersRepo servers{database};
-    HostGroupsRepo groups{database};
-    IdentitiesRepo identities{database, secrets};
+    QStringList layout(std::optional<qint64> group) { return layoutOf(servers, group); }
 };
 
 TEST_F(ReposTest, AddAppendsPerGroupUnlessAnIndexIsGiven) {
@@ -101,33 +93,25 @@ TEST_F(ReposTest, MoveToGroupClampsTheIndexAndRenumbersBothGroups) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TempAppDirs caseDirs;
-        AppDatabase caseDb(caseDirs.root() + "/c.sqlite");
-        ServersRepo repo(caseDb);
-        HostGroupsRepo groupRepo(caseDb);
-        const qint64 a = runBlocking(groupRepo.add("A"));
-        const qint64 b = runBlocking(groupRepo.add("B"));
+        test::TestRepos fresh;
+        const qint64 a = runBlocking(fresh.groups.add("A"));
+        const qint64 b = runBlocking(fresh.groups.add("B"));
         auto add = [&](const char* label, qint64 group) {
             ServersCompanion row;
             row.label = label;
             row.host = "h";
             row.username = "u";
             row.groupId = std::optional<qint64>(group);
-            return runBlocking(repo.add(row));
+            return runBlocking(fresh.servers.add(row));
         };
         add("k", a);
         const qint64 m = add("m", a);
         add("n", a);
         add("x", b);
         add("y", b);
-        runBlocking(repo.moveToGroup(m, b, c.index));
-        QStringList inA, inB;
-        for (const Server& s : runBlocking(repo.inGroup(a)))
-            inA << QStringLiteral("%1:%2").arg(s.label).arg(s.sortIndex);
-        for (const Server& s : runBlocking(repo.inGroup(b)))
-            inB << QStringLiteral("%1:%2").arg(s.label).arg(s.sortIndex);
-        EXPECT_EQ(inA, QStringList({"k:0", "n:1"}));
-        EXPECT_EQ(inB, c.target);
+        runBlocking(fresh.servers.moveToGroup(m, b, c.index));
+        EXPECT_EQ(layoutOf(fresh.servers, a), QStringList({"k:0", "n:1"}));
+        EXPECT_EQ(layoutOf(fresh.servers, b), c.target);
     }
 }
 

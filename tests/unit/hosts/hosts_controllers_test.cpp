@@ -1,11 +1,8 @@
 #include "core/run_blocking.h"
-#include "data/repos/host_groups_repo.h"
-#include "data/repos/identities_repo.h"
-#include "data/repos/servers_repo.h"
 #include "features/hosts/host_editor_controller.h"
 #include "features/hosts/host_list_model.h"
 #include "features/hosts/quick_connect_controller.h"
-#include "temp_app_dirs.h"
+#include "test_repos.h"
 
 #include <QAbstractItemModelTester>
 #include <QPersistentModelIndex>
@@ -28,7 +25,7 @@ public:
     QStringList messages;
 };
 
-class HostsTest : public ::testing::Test {
+class HostsTest : public ::testing::Test, protected test::TestRepos {
 protected:
     HostsServices services() {
         return HostsServices{servers, groups, identities, [this](const QString& text) { messages << text; }};
@@ -71,12 +68,6 @@ protected:
         return lines;
     }
 
-    test::TempAppDirs dirs;
-    AppDatabase database{dirs.root() + "/otterterm.sqlite"};
-    InMemorySecretStore secrets;
-    ServersRepo servers{database};
-    HostGroupsRepo groups{database};
-    IdentitiesRepo identities{database, secrets};
     QStringList messages;
     HostDialogs dialogs{services()};
 };
