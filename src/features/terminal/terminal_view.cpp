@@ -1,5 +1,7 @@
 #include "features/terminal/terminal_view.h"
 
+#include "ui/themes/terminal_schemes.h"
+
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -31,10 +33,13 @@ QString cellString(const t::RowView& row, int x) {
 
 } // namespace
 
+// The palette is a scheme's colour table as it stands.
+static_assert(TerminalView::RoleCount == kTerminalColorCount);
+static_assert(TerminalView::Ansi0 == int(TerminalColorRole::Black));
+static_assert(TerminalView::SearchHitForeground == int(TerminalColorRole::SearchHitForeground));
+
 TerminalView::Palette TerminalView::defaultDark() {
-    return {0xAAAEAFAD, 0xAAAEAFAD, 0xFFCCCCCC, 0xFF1E1E1E, 0xFF000000, 0xFFCD3131, 0xFF0DBC79, 0xFFE5E510,
-            0xFF2472C8, 0xFFBC3FBC, 0xFF11A8CD, 0xFFE5E5E5, 0xFF666666, 0xFFF14C4C, 0xFF23D18B, 0xFFF5F543,
-            0xFF3B8EEA, 0xFFD670D6, 0xFF29B8DB, 0xFFFFFFFF, 0xFFFFFF2B, 0xFF31FF26, 0xFF000000};
+    return terminalScheme(kDefaultTerminalSchemeName).colors;
 }
 
 TerminalView::TerminalView(QQuickItem* parent)
