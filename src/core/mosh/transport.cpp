@@ -72,7 +72,9 @@ std::optional<MoshPacket> MoshPacketCodec::decode(ByteView datagram) {
     }
     MoshPacket packet;
     packet.timestamp = static_cast<std::uint16_t>(getBigEndian(plaintext->data(), 2));
-    packet.payload.assign(plaintext->begin() + 4, plaintext->end());
+    // The payload keeps the plaintext's buffer: no second allocation per datagram.
+    plaintext->erase(plaintext->begin(), plaintext->begin() + 4);
+    packet.payload = std::move(*plaintext);
     return packet;
 }
 
