@@ -21,6 +21,36 @@ constexpr int kFrameMs = 16;
 constexpr int kMaxSyncFrames = 10; // synchronized output may hold painting back this long at most
 constexpr int kWheelLines = 3;
 
+constexpr std::pair<int, t::Key> kSpecialKeys[] = {
+    {Qt::Key_Up, t::Key::Up},
+    {Qt::Key_Down, t::Key::Down},
+    {Qt::Key_Right, t::Key::Right},
+    {Qt::Key_Left, t::Key::Left},
+    {Qt::Key_Home, t::Key::Home},
+    {Qt::Key_End, t::Key::End},
+    {Qt::Key_Insert, t::Key::Insert},
+    {Qt::Key_Delete, t::Key::Delete},
+    {Qt::Key_PageUp, t::Key::PageUp},
+    {Qt::Key_PageDown, t::Key::PageDown},
+    {Qt::Key_F1, t::Key::F1},
+    {Qt::Key_F2, t::Key::F2},
+    {Qt::Key_F3, t::Key::F3},
+    {Qt::Key_F4, t::Key::F4},
+    {Qt::Key_F5, t::Key::F5},
+    {Qt::Key_F6, t::Key::F6},
+    {Qt::Key_F7, t::Key::F7},
+    {Qt::Key_F8, t::Key::F8},
+    {Qt::Key_F9, t::Key::F9},
+    {Qt::Key_F10, t::Key::F10},
+    {Qt::Key_F11, t::Key::F11},
+    {Qt::Key_F12, t::Key::F12},
+    {Qt::Key_Backspace, t::Key::Backspace},
+    {Qt::Key_Tab, t::Key::Tab},
+    {Qt::Key_Return, t::Key::Enter},
+    {Qt::Key_Enter, t::Key::Enter},
+    {Qt::Key_Escape, t::Key::Escape},
+};
+
 QString cellString(const t::RowView& row, int x) {
     const t::Cell& c = row.cells[std::size_t(x)];
     QString s = QString::fromUcs4(&c.ch, 1);
@@ -382,65 +412,27 @@ void TerminalView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const unsigned m = modifiersOf(mods);
-    static const std::pair<int, t::Key> special[] = {
-        {Qt::Key_Up, t::Key::Up},
-        {Qt::Key_Down, t::Key::Down},
-        {Qt::Key_Right, t::Key::Right},
-        {Qt::Key_Left, t::Key::Left},
-        {Qt::Key_Home, t::Key::Home},
-        {Qt::Key_End, t::Key::End},
-        {Qt::Key_Insert, t::Key::Insert},
-        {Qt::Key_Delete, t::Key::Delete},
-        {Qt::Key_PageUp, t::Key::PageUp},
-        {Qt::Key_PageDown, t::Key::PageDown},
-        {Qt::Key_F1, t::Key::F1},
-        {Qt::Key_F2, t::Key::F2},
-        {Qt::Key_F3, t::Key::F3},
-        {Qt::Key_F4, t::Key::F4},
-        {Qt::Key_F5, t::Key::F5},
-        {Qt::Key_F6, t::Key::F6},
-        {Qt::Key_F7, t::Key::F7},
-        {Qt::Key_F8, t::Key::F8},
-        {Qt::Key_F9, t::Key::F9},
-        {Qt::Key_F10, t::Key::F10},
-        {Qt::Key_F11, t::Key::F11},
-        {Qt::Key_F12, t::Key::F12},
-        {Qt::Key_Backspace, t::Key::Backspace},
-        {Qt::Key_Tab, t::Key::Tab},
-        {Qt::Key_Return, t::Key::Enter},
-        {Qt::Key_Enter, t::Key::Enter},
-        {Qt::Key_Escape, t::Key::Escape},
-    };
-    bool handled = false;
     const QString text = event->text();
+    const auto special = std::find_if(std::begin(kSpecialKeys), std::end(kSpecialKeys),
+                                      [&](const auto& entry) { return entry.first == key; });
     if ((event->modifiers() & Qt::KeypadModifier) && m == 0 && text.size() == 1 &&
         QStringLiteral("0123456789+-*/.\r").contains(text[0])) {
         m_term->sendKeypad(char(text[0].unicode()));
-        handled = true;
-    }
-    if (!handled && key == Qt::Key_Backtab) {
+    } else if (key == Qt::Key_Backtab) {
         m_term->sendKey(t::Key::Tab, m | t::modifier::kShift);
-        handled = true;
-    }
-    for (const auto& [qtKey, k] : special) {
-        if (!handled && key == qtKey) {
-            m_term->sendKey(k, m);
-            handled = true;
-        }
-    }
-    if (!handled) {
-        if ((mods & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z) {
-            m_term->sendChar(char32_t(U'a' + (key - Qt::Key_A)), m & ~t::modifier::kShift);
-        } else if ((mods & (Qt::ControlModifier | Qt::AltModifier)) && key >= 0x20 && key < 0x7F) {
-            char32_t ch =
-                !text.isEmpty() && text[0].unicode() >= 0x20 ? char32_t(text[0].unicode()) : char32_t(key);
-            m_term->sendChar(ch, m & ~t::modifier::kShift);
-        } else if (!event->text().isEmpty()) {
-            m_term->sendText(event->text().toStdString());
-        } else {
-            event->ignore();
-            return;
-        }
+    } else if (special != std::end(kSpecialKeys)) {
+        m_term->sendKey(special->second, m);
+    } else if ((mods & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z) {
+        m_term->sendChar(char32_t(U'a' + (key - Qt::Key_A)), m & ~t::modifier::kShift);
+    } else if ((mods & (Qt::ControlModifier | Qt::AltModifier)) && key >= 0x20 && key < 0x7F) {
+        char32_t ch =
+            !text.isEmpty() && text[0].unicode() >= 0x20 ? char32_t(text[0].unicode()) : char32_t(key);
+        m_term->sendChar(ch, m & ~t::modifier::kShift);
+    } else if (!text.isEmpty()) {
+        m_term->sendText(text.toStdString());
+    } else {
+        event->ignore();
+        return;
     }
     setScrollOffset(maxScrollOffset()); // typing returns to the live screen
 }
@@ -484,6 +476,10 @@ QPoint TerminalView::cellAt(QPointF pos) const {
     return {x, firstVisibleLine() + y};
 }
 
+QPoint TerminalView::reportedCellAt(QPointF pos) const {
+    return {int(pos.x() / m_cellWidth), int(pos.y() / m_cellHeight)};
+}
+
 bool TerminalView::reportMouse(QMouseEvent* event, t::MouseEvent kind) {
     // Shift bypasses mouse reporting so the user can still select text.
     if (!m_term || m_term->modes().mouse == t::MouseTracking::Off || (event->modifiers() & Qt::ShiftModifier))
@@ -496,9 +492,8 @@ bool TerminalView::reportMouse(QMouseEvent* event, t::MouseEvent kind) {
         b = t::MouseButton::Middle;
     else if (which == Qt::RightButton)
         b = t::MouseButton::Right;
-    const int col = int(event->position().x() / m_cellWidth);
-    const int row = int(event->position().y() / m_cellHeight);
-    m_term->sendMouse(b, kind, col, row, modifiersOf(event->modifiers()));
+    const QPoint cell = reportedCellAt(event->position());
+    m_term->sendMouse(b, kind, cell.x(), cell.y(), modifiersOf(event->modifiers()));
     return true;
 }
 
@@ -569,10 +564,11 @@ void TerminalView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TerminalView::hoverMoveEvent(QHoverEvent* event) {
-    if (m_term && m_term->modes().mouse == t::MouseTracking::Any)
-        m_term->sendMouse(t::MouseButton::None, t::MouseEvent::Motion,
-                          int(event->position().x() / m_cellWidth), int(event->position().y() / m_cellHeight),
+    if (m_term && m_term->modes().mouse == t::MouseTracking::Any) {
+        const QPoint cell = reportedCellAt(event->position());
+        m_term->sendMouse(t::MouseButton::None, t::MouseEvent::Motion, cell.x(), cell.y(),
                           modifiersOf(event->modifiers()));
+    }
 }
 
 void TerminalView::wheelEvent(QWheelEvent* event) {
@@ -582,11 +578,10 @@ void TerminalView::wheelEvent(QWheelEvent* event) {
     if (steps == 0)
         return;
     if (m_term->modes().mouse != t::MouseTracking::Off && !(event->modifiers() & Qt::ShiftModifier)) {
-        const int col = int(event->position().x() / m_cellWidth);
-        const int row = int(event->position().y() / m_cellHeight);
+        const QPoint cell = reportedCellAt(event->position());
         for (int i = 0; i < std::abs(steps); ++i)
             m_term->sendMouse(steps > 0 ? t::MouseButton::WheelUp : t::MouseButton::WheelDown,
-                              t::MouseEvent::Press, col, row, modifiersOf(event->modifiers()));
+                              t::MouseEvent::Press, cell.x(), cell.y(), modifiersOf(event->modifiers()));
         return;
     }
     if (m_term->alternateScreen()) {

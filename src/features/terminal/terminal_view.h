@@ -90,6 +90,8 @@ protected:
 private:
     QColor cellColor(std::uint32_t packed, bool foreground, bool bold) const;
     QPoint cellAt(QPointF pos) const; // (col, terminal line)
+    // The screen cell under a point for mouse reports; the terminal clamps it to the screen.
+    QPoint reportedCellAt(QPointF pos) const;
     int firstVisibleLine() const;
     void fitToSize();
     void followOutput();
