@@ -116,15 +116,7 @@ TEST_F(HomeTest, TabsActivateAndCloseByIndex) {
     EXPECT_FALSE(ui->home().showingHostList());
     EXPECT_EQ(sessions().activeIndex(), 1);
 
-    QQuickItem* tab = item("tab_2");
-    QList<QQuickItem*> closes;
-    std::function<void(QQuickItem*)> find = [&](QQuickItem* node) {
-        if (node->objectName() == "tabClose")
-            closes << node;
-        for (QQuickItem* child : node->childItems())
-            find(child);
-    };
-    find(tab);
+    const QList<QQuickItem*> closes = items("tabClose", item("tab_2"));
     ASSERT_EQ(closes.size(), 1);
     click(closes.first());
     EXPECT_EQ(sessions().sessions().size(), 2);
@@ -194,12 +186,6 @@ TEST_F(HomeTest, PasswordDialogAnswersTheTextOrNone) {
         EXPECT_EQ(*answer, connect ? std::optional<QString>("pw 1") : std::nullopt);
     }
 }
-
-} // namespace
-} // namespace otterterm::test
-
-namespace otterterm::test {
-namespace {
 
 TEST_F(HomeTest, TheSchemeMenuRecolorsEveryOpenTerminalAtOnce) {
     openConnecting();

@@ -34,23 +34,13 @@ protected:
             ids << group.id;
         return ids;
     }
-    QQuickItem* child(QQuickItem* parent, const QString& objectName) {
-        if (!parent)
-            return nullptr;
-        for (QQuickItem* item : parent->childItems()) {
-            if (item->objectName() == objectName && item->isVisible())
-                return item;
-            if (QQuickItem* found = child(item, objectName))
-                return found;
-        }
-        return nullptr;
-    }
     QPoint center(QQuickItem* item) const {
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     }
     // Drags a row by its handle so that it is dropped just above `before` (or below the last row).
     void drag(QQuickItem* row, QQuickItem* before, bool cancel = false) {
-        QQuickItem* handle = child(row, "dragHandle");
+        ASSERT_NE(row, nullptr);
+        QQuickItem* handle = item("dragHandle", row);
         ASSERT_NE(handle, nullptr);
         const QPoint from = center(handle);
         QPoint to = before ? before->mapToScene(QPointF(10, 3)).toPoint() : QPoint(from.x(), from.y() + 2000);
@@ -120,7 +110,7 @@ TEST_F(HostsScreenTest, EditAHostsGroupAndResetAStaleIdentity) {
     runBlocking(providers->serversRepoProvider().update(host, withIdentity));
 
     ASSERT_TRUE(waitFor([&] { return rowShown("host_web"); }));
-    click(child(item("host_web"), "hostActions"));
+    click(item("hostActions", item("host_web")));
     ASSERT_TRUE(waitFor([&] { return item("editHost") != nullptr; }));
     click(item("editHost"));
     ASSERT_TRUE(waitFor([&] { return item("editorGroup") != nullptr; }));

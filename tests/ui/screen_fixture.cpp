@@ -72,15 +72,15 @@ void UiTest::TearDown() {
     EXPECT_TRUE(warnings.isEmpty()) << "QML warnings:\n" << warnings.join('\n').toStdString();
 }
 
-QList<QQuickItem*> UiTest::items(const QString& objectName) const {
+QList<QQuickItem*> UiTest::items(const QString& objectName, QQuickItem* under) const {
     QList<QQuickItem*> found;
     // The window's content item holds the overlay too, so dialogs and menus are found as well.
-    collect(m_window->contentItem(), objectName, found);
+    collect(under ? under : m_window->contentItem(), objectName, found);
     return found;
 }
 
-QQuickItem* UiTest::item(const QString& objectName) const {
-    for (QQuickItem* candidate : items(objectName)) {
+QQuickItem* UiTest::item(const QString& objectName, QQuickItem* under) const {
+    for (QQuickItem* candidate : items(objectName, under)) {
         bool shown = true;
         for (QQuickItem* up = candidate; up; up = up->parentItem())
             shown = shown && up->isVisible();

@@ -25,10 +25,11 @@ protected:
     void TearDown() override;
 
     QQuickWindow* window() const { return m_window; }
-    // The visible item with this objectName (the first one found), or null.
-    QQuickItem* item(const QString& objectName) const;
+    // The visible item with this objectName (the first one found), or null. With under, only that
+    // item and the items inside it are searched.
+    QQuickItem* item(const QString& objectName, QQuickItem* under = nullptr) const;
     // Every item with this objectName, visible or not.
-    QList<QQuickItem*> items(const QString& objectName) const;
+    QList<QQuickItem*> items(const QString& objectName, QQuickItem* under = nullptr) const;
     void click(QQuickItem* target);
     void setWindowWidth(int width);
     // Pages slide in and out; clicks during the move are ignored.
