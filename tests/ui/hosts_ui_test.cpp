@@ -13,12 +13,14 @@ protected:
     qint64 addGroup(const QString& name) {
         return runBlocking(providers->hostGroupsRepoProvider().add(name));
     }
-    qint64 addHost(const QString& label, std::optional<qint64> group) {
+    qint64 addHost(const QString& label, std::optional<qint64> group,
+                   std::optional<qint64> identity = std::nullopt) {
         ServersCompanion row;
         row.label = label;
         row.host = label + ".example";
         row.username = "u";
         row.groupId = group;
+        row.identityId = identity;
         return runBlocking(providers->serversRepoProvider().add(row));
     }
     // Host labels of a group (none: ungrouped) in display order.
@@ -104,10 +106,9 @@ TEST_F(HostsScreenTest, EditAHostsGroupAndResetAStaleIdentity) {
     identity.label = "deploy";
     identity.kind = "password";
     const qint64 identityId = runBlocking(providers->identitiesRepoProvider().add(identity, "pw"));
-    const qint64 host = addHost("web", a);
-    ServersCompanion withIdentity;
-    withIdentity.identityId = std::optional<qint64>(identityId);
-    runBlocking(providers->serversRepoProvider().update(host, withIdentity));
+    // Stored with its identity at once: a row shown before a later update would open the editor on
+    // the host as it was.
+    const qint64 host = addHost("web", a, identityId);
 
     ASSERT_TRUE(waitFor([&] { return rowShown("host_web"); }));
     click(item("hostActions", item("host_web")));
