@@ -1,8 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 
-// Fixed matrices of sRGB and CAM16, used only inside the colour maths.
+// Fixed matrices of sRGB and CAM16 and the CAM16 cone response, used only inside the colour maths.
 namespace otterterm::color {
 
 using Vec3 = std::array<double, 3>;
@@ -22,6 +23,13 @@ inline constexpr Mat3 kCam16FromXyz = {{
     {-0.250268, 1.204414, 0.045854},
     {-0.002079, 0.048952, 0.953127},
 }};
+
+// CAM16's compressed cone response to a cone signal already scaled by the viewing conditions.
+inline double adaptedResponse(double scaled) {
+    const double sign = scaled > 0.0 ? 1.0 : (scaled < 0.0 ? -1.0 : 0.0);
+    const double af = std::pow(std::abs(scaled), 0.42);
+    return sign * 400.0 * af / (af + 27.13);
+}
 
 constexpr Vec3 multiply(const Mat3& m, const Vec3& v) {
     return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2],

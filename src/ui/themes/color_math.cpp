@@ -58,6 +58,10 @@ double darkerTone(double tone, double ratio) {
 } // namespace
 
 double linearized(int component) {
+    return linearizedExact(component);
+}
+
+double linearizedExact(double component) {
     const double normalized = component / 255.0;
     if (normalized <= 0.040449936)
         return normalized / 12.92 * 100.0;

@@ -23,6 +23,8 @@ constexpr int blueOf(Argb argb) {
 
 // An 8-bit sRGB component to linear light on a 0..100 scale.
 double linearized(int component);
+// An sRGB component on a 0..255 scale, not rounded, to linear light on a 0..100 scale.
+double linearizedExact(double component);
 // Linear light (0..100) to an 8-bit sRGB component, rounded and clamped.
 int delinearized(double linear);
 // Linear light (0..100) to the unrounded sRGB component on a 0..255 scale.

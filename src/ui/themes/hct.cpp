@@ -38,10 +38,8 @@ ViewingConditions ViewingConditions::make(const std::array<double, 3>& whitePoin
     vc.ncb = vc.nbb;
 
     std::array<double, 3> rgbA{};
-    for (int i = 0; i < 3; ++i) {
-        const double af = std::pow(vc.fl * vc.rgbD[i] * rgbW[i] / 100.0, 0.42);
-        rgbA[i] = 400.0 * af / (af + 27.13);
-    }
+    for (int i = 0; i < 3; ++i)
+        rgbA[i] = adaptedResponse(vc.fl * vc.rgbD[i] * rgbW[i] / 100.0);
     vc.aw = (2.0 * rgbA[0] + rgbA[1] + 0.05 * rgbA[2]) * vc.nbb;
     return vc;
 }
@@ -59,13 +57,8 @@ Cam16 Cam16::fromArgb(Argb argb) {
     const auto cone = multiply(kCam16FromXyz, multiply(kXyzFromLinearRgb, linear));
 
     std::array<double, 3> adapted{};
-    for (int i = 0; i < 3; ++i) {
-        const double discounted = vc.rgbD[i] * cone[i];
-        const double af = std::pow(vc.fl * std::abs(discounted) / 100.0, 0.42);
-        adapted[i] = std::copysign(400.0 * af / (af + 27.13), discounted);
-        if (discounted == 0.0)
-            adapted[i] = 0.0;
-    }
+    for (int i = 0; i < 3; ++i)
+        adapted[i] = adaptedResponse(vc.fl * (vc.rgbD[i] * cone[i]) / 100.0);
     const auto [rA, gA, bA] = adapted;
 
     const double a = (11.0 * rA - 12.0 * gA + bA) / 11.0;

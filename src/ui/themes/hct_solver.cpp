@@ -15,7 +15,7 @@ namespace otterterm::color {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr Vec3 kYFromLinearRgb = {0.2126, 0.7152, 0.0722};
+constexpr Vec3 kYFromLinearRgb = kXyzFromLinearRgb[1];
 
 struct SolverSpace {
     // Linear sRGB (0..100) to cone responses already scaled by the viewing conditions, and back.
@@ -34,12 +34,8 @@ const SolverSpace& solverSpace() {
             for (int j = 0; j < 3; ++j)
                 s.scaledFromLinear[i][j] = cone[i][j] * vc.rgbD[i] * vc.fl / 100.0;
         s.linearFromScaled = inverse(s.scaledFromLinear);
-        for (int i = 0; i < 255; ++i) {
-            const double normalized = (i + 0.5) / 255.0;
-            s.criticalPlanes[i] = normalized <= 0.040449936
-                                      ? normalized / 12.92 * 100.0
-                                      : std::pow((normalized + 0.055) / 1.055, 2.4) * 100.0;
-        }
+        for (int i = 0; i < 255; ++i)
+            s.criticalPlanes[i] = linearizedExact(i + 0.5);
         return s;
     }();
     return space;
@@ -53,11 +49,6 @@ double sanitizeRadians(double angle) {
     return std::fmod(angle + 8.0 * kPi, 2.0 * kPi);
 }
 
-double adapted(double scaled) {
-    const double af = std::pow(std::abs(scaled), 0.42);
-    return sign(scaled) * 400.0 * af / (af + 27.13);
-}
-
 double unadapted(double adaptedValue) {
     const double magnitude = std::abs(adaptedValue);
     const double base = std::max(0.0, 27.13 * magnitude / (400.0 - magnitude));
@@ -67,9 +58,9 @@ double unadapted(double adaptedValue) {
 // CAM16 hue angle in radians (-pi..pi) of a linear sRGB colour.
 double hueOf(const Vec3& linear) {
     const Vec3 scaled = multiply(solverSpace().scaledFromLinear, linear);
-    const double r = adapted(scaled[0]);
-    const double g = adapted(scaled[1]);
-    const double b = adapted(scaled[2]);
+    const double r = adaptedResponse(scaled[0]);
+    const double g = adaptedResponse(scaled[1]);
+    const double b = adaptedResponse(scaled[2]);
     return std::atan2((r + g - 2.0 * b) / 9.0, (11.0 * r - 12.0 * g + b) / 11.0);
 }
 
