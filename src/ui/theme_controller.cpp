@@ -1,6 +1,7 @@
 #include "ui/theme_controller.h"
 
 #include "data/settings.h"
+#include "ui/terminal_scheme_names.h"
 #include "ui/themes/terminal_schemes.h"
 
 #include <QVariantMap>
@@ -30,12 +31,12 @@ QVariantList ThemeController::terminalColors() const {
 }
 
 QVariantList ThemeController::terminalSchemes() const {
+    const QString selected = m_settings.schemeName();
     QVariantList schemes;
-    for (const std::string_view name : kTerminalSchemeNames) {
-        const QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
-        schemes << QVariantMap{{QStringLiteral("name"), text},
-                               {QStringLiteral("colors"), terminalColorsOf(text)},
-                               {QStringLiteral("selected"), text == m_settings.schemeName()}};
+    for (const QString& name : terminalSchemeNames()) {
+        schemes << QVariantMap{{QStringLiteral("name"), name},
+                               {QStringLiteral("colors"), terminalColorsOf(name)},
+                               {QStringLiteral("selected"), name == selected}};
     }
     return schemes;
 }
