@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <algorithm>
 #include <optional>
 
 namespace otterterm {
@@ -154,6 +155,13 @@ struct SettingsCompanion {
     QList<ColumnValue> presentColumns() const;
     QString toString() const;
 };
+
+// The record with this id in a list, or null.
+template <class Record> const Record* findById(const QList<Record>& records, qint64 id) {
+    const auto found = std::find_if(records.cbegin(), records.cend(),
+                                    [id](const Record& record) { return record.id == id; });
+    return found == records.cend() ? nullptr : &*found;
+}
 
 // Throws ValidationError naming the first required column that the partial row lacks.
 void validateInsert(const char* table, const QList<ColumnValue>& columns);

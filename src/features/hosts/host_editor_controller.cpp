@@ -17,10 +17,6 @@ QCoro::Task<> openById(HostEditorController* editor, ServersRepo& servers, qint6
         guard->showServerEditDialog(server);
 }
 
-template <class T> bool hasId(const QList<T>& list, qint64 id) {
-    return std::any_of(list.cbegin(), list.cend(), [id](const T& item) { return item.id == id; });
-}
-
 template <class T> int indexOfId(const QList<T>& list, std::optional<qint64> id) {
     if (!id)
         return -1;
@@ -94,13 +90,9 @@ void HostEditorController::openNew() {
 }
 
 void HostEditorController::openEdit(qint64 serverId) {
-    if (m_servers) {
-        for (const Server& server : *m_servers) {
-            if (server.id == serverId) {
-                showServerEditDialog(server);
-                return;
-            }
-        }
+    if (const Server* server = m_servers ? findById(*m_servers, serverId) : nullptr) {
+        showServerEditDialog(*server);
+        return;
     }
     runDetached(openById(this, m_services.servers, serverId), "open host editor");
 }
@@ -223,11 +215,11 @@ void HostEditorController::resetStaleChoices() {
     // told whether they still exist.
     if (!m_open)
         return;
-    if (m_identityId && m_identities && !hasId(*m_identities, *m_identityId))
+    if (m_identityId && m_identities && !findById(*m_identities, *m_identityId))
         m_identityId.reset();
-    if (m_jumpServerId && m_servers && !hasId(jumpHosts(), *m_jumpServerId))
+    if (m_jumpServerId && m_servers && !findById(jumpHosts(), *m_jumpServerId))
         m_jumpServerId.reset();
-    if (m_groupId && m_groups && !hasId(*m_groups, *m_groupId)) {
+    if (m_groupId && m_groups && !findById(*m_groups, *m_groupId)) {
         m_groupId.reset();
         m_groupDropdown.setValue(std::nullopt);
     }

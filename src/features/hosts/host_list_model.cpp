@@ -161,11 +161,8 @@ QList<HostListRow> HostListModel::rows() const {
 QString HostListModel::identityText(const Server& server) const {
     if (!server.identityId)
         return QStringLiteral("ask for password");
-    for (const Identity& identity : m_identities) {
-        if (identity.id == *server.identityId)
-            return identity.label;
-    }
-    return QStringLiteral("?");
+    const Identity* identity = findById(m_identities, *server.identityId);
+    return identity ? identity->label : QStringLiteral("?");
 }
 
 void HostListModel::rebuild() {
@@ -250,23 +247,13 @@ void HostListModel::applyEntries(QList<Entry> entries) {
 }
 
 std::optional<Server> HostListModel::serverById(qint64 id) const {
-    if (m_servers) {
-        for (const Server& server : *m_servers) {
-            if (server.id == id)
-                return server;
-        }
-    }
-    return std::nullopt;
+    const Server* server = m_servers ? findById(*m_servers, id) : nullptr;
+    return server ? std::optional<Server>(*server) : std::nullopt;
 }
 
 std::optional<HostGroup> HostListModel::groupById(qint64 id) const {
-    if (m_groups) {
-        for (const HostGroup& group : *m_groups) {
-            if (group.id == id)
-                return group;
-        }
-    }
-    return std::nullopt;
+    const HostGroup* group = m_groups ? findById(*m_groups, id) : nullptr;
+    return group ? std::optional<HostGroup>(*group) : std::nullopt;
 }
 
 void HostListModel::openHost(qint64 serverId, bool compact) {
