@@ -127,20 +127,14 @@ const std::string& corpus(int which) {
 const char* const kNames[] = {"plain_ascii", "sgr_heavy", "cjk_emoji", "cursor_heavy"};
 std::map<std::string, double> g_rates; // name -> bytes per second
 
-// Feeds in 64 KiB chunks, like a session's reads.
-template <typename Write> void feed(const std::string& data, Write&& write) {
-    for (std::size_t off = 0; off < data.size(); off += 65536)
-        write(data.data() + off, std::min<std::size_t>(65536, data.size() - off));
-}
+// Our engine behind the same write call as libvterm, so every timing feeds both alike.
+class Otter {
+public:
+    void write(const char* p, std::size_t n) { m_term.write(std::string_view(p, n)); }
 
-void BM_Otter(benchmark::State& state) {
-    const std::string& data = corpus(int(state.range(0)));
-    otterterm::terminal::Terminal term(kCols, kRows, 10000);
-    for (auto _ : state)
-        feed(data, [&](const char* p, std::size_t n) { term.write(std::string_view(p, n)); });
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(data.size()));
-    benchmark::DoNotOptimize(term.cursorX());
-}
+private:
+    otterterm::terminal::Terminal m_term{kCols, kRows, 10000};
+};
 
 struct VtermScrollback {
     std::vector<VTermScreenCell> cells;
@@ -180,12 +174,19 @@ private:
     VtermScrollback m_scrollback;
 };
 
-void BM_Libvterm(benchmark::State& state) {
+// Feeds in 64 KiB chunks, like a session's reads.
+template <typename Engine> void feed(const std::string& data, Engine& engine) {
+    for (std::size_t off = 0; off < data.size(); off += 65536)
+        engine.write(data.data() + off, std::min<std::size_t>(65536, data.size() - off));
+}
+
+template <typename Engine> void BM_Engine(benchmark::State& state) {
     const std::string& data = corpus(int(state.range(0)));
-    Libvterm engine;
+    Engine engine;
     for (auto _ : state)
-        feed(data, [&](const char* p, std::size_t n) { engine.write(p, n); });
+        feed(data, engine);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(data.size()));
+    benchmark::DoNotOptimize(engine);
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -214,14 +215,14 @@ double threadSeconds() {
 // is reported.
 double pairedRatio(int which) {
     const std::string& data = corpus(which);
-    otterterm::terminal::Terminal term(kCols, kRows, 10000);
-    Libvterm engine;
+    Otter ours;
+    Libvterm theirs;
     std::vector<double> ratios;
     for (int round = 0; round < 7; ++round) {
         double t0 = threadSeconds();
-        feed(data, [&](const char* p, std::size_t n) { term.write(std::string_view(p, n)); });
+        feed(data, ours);
         double t1 = threadSeconds();
-        feed(data, [&](const char* p, std::size_t n) { engine.write(p, n); });
+        feed(data, theirs);
         double t2 = threadSeconds();
         ratios.push_back((t2 - t1) / std::max(t1 - t0, 1e-9));
     }
@@ -235,11 +236,11 @@ int main(int argc, char** argv) {
     // Each corpus runs ours and libvterm back to back, so a change in machine load between the
     // two hurts the ratio as little as possible; three repetitions, medians compared.
     for (int i = 0; i < 4; ++i) {
-        benchmark::RegisterBenchmark((std::string("otter/") + kNames[i]).c_str(), BM_Otter)
+        benchmark::RegisterBenchmark((std::string("otter/") + kNames[i]).c_str(), BM_Engine<Otter>)
             ->Arg(i)
             ->Unit(benchmark::kMillisecond)
             ->Repetitions(3);
-        benchmark::RegisterBenchmark((std::string("libvterm/") + kNames[i]).c_str(), BM_Libvterm)
+        benchmark::RegisterBenchmark((std::string("libvterm/") + kNames[i]).c_str(), BM_Engine<Libvterm>)
             ->Arg(i)
             ->Unit(benchmark::kMillisecond)
             ->Repetitions(3);
