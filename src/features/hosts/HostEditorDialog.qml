@@ -21,39 +21,13 @@ AppDialog {
         bottomPadding: 0
     }
 
-    component Field: ColumnLayout {
-        property alias label: fieldLabel.text
-        property alias text: input.text
-        property alias input: input
-        property string error
-        signal edited(string text)
-        spacing: 2
-        Layout.fillWidth: true
-        Label {
-            id: fieldLabel
-            font.pixelSize: 12
-            opacity: 0.8
-        }
-        TextField {
-            id: input
-            Layout.fillWidth: true
-            onTextEdited: parent.edited(text)
-        }
-        Label {
-            visible: parent.error.length > 0
-            text: parent.error
-            color: Theme.colors.error
-            font.pixelSize: 12
-        }
-    }
-
     ScrollView {
         anchors.fill: parent
         implicitHeight: Math.min(contentHeight, 460)
         ColumnLayout {
             width: dialog.availableWidth
             spacing: 8
-            Field {
+            FormField {
                 id: labelField
                 objectName: "editorLabel"
                 label: "Label"
@@ -61,21 +35,21 @@ AppDialog {
                 error: HostEditor.labelError
                 onEdited: text => HostEditor.label = text
             }
-            Field {
+            FormField {
                 objectName: "editorHost"
                 label: "Host"
                 text: HostEditor.host
                 error: HostEditor.hostError
                 onEdited: text => HostEditor.host = text
             }
-            Field {
+            FormField {
                 objectName: "editorPort"
                 label: "Port"
                 text: HostEditor.port
                 error: HostEditor.portError
                 onEdited: text => HostEditor.port = text
             }
-            Field {
+            FormField {
                 objectName: "editorUsername"
                 label: "Username"
                 text: HostEditor.username

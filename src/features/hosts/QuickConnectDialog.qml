@@ -20,41 +20,13 @@ AppDialog {
         bottomPadding: 0
     }
 
-    component Field: ColumnLayout {
-        property alias label: fieldLabel.text
-        property alias text: input.text
-        property alias echoMode: input.echoMode
-        property alias input: input
-        property string error
-        signal edited(string text)
-        spacing: 2
-        Layout.fillWidth: true
-        Label {
-            id: fieldLabel
-            font.pixelSize: 12
-            opacity: 0.8
-        }
-        TextField {
-            id: input
-            objectName: parent.objectName + "Input"
-            Layout.fillWidth: true
-            onTextEdited: parent.edited(text)
-        }
-        Label {
-            visible: parent.error.length > 0
-            text: parent.error
-            color: Theme.colors.error
-            font.pixelSize: 12
-        }
-    }
-
     ScrollView {
         anchors.fill: parent
         implicitHeight: Math.min(contentHeight, 480)
         ColumnLayout {
             width: dialog.availableWidth
             spacing: 8
-            Field {
+            FormField {
                 id: hostField
                 objectName: "quickHost"
                 label: "Host"
@@ -62,14 +34,14 @@ AppDialog {
                 error: QuickConnect.hostError
                 onEdited: text => QuickConnect.host = text
             }
-            Field {
+            FormField {
                 objectName: "quickPort"
                 label: "Port"
                 text: QuickConnect.port
                 error: QuickConnect.portError
                 onEdited: text => QuickConnect.port = text
             }
-            Field {
+            FormField {
                 objectName: "quickUsername"
                 label: "Username"
                 text: QuickConnect.username
@@ -90,7 +62,7 @@ AppDialog {
                     onToggled: if (checked) QuickConnect.useKey = true
                 }
             }
-            Field {
+            FormField {
                 objectName: "quickPassword"
                 visible: !QuickConnect.useKey
                 label: "Password"
@@ -123,7 +95,7 @@ AppDialog {
                     color: Theme.colors.error
                     font.pixelSize: 12
                 }
-                Field {
+                FormField {
                     objectName: "quickPassphrase"
                     label: "Passphrase (optional)"
                     echoMode: TextInput.Password
@@ -137,7 +109,7 @@ AppDialog {
                 checked: QuickConnect.saveHost
                 onToggled: QuickConnect.saveHost = checked
             }
-            Field {
+            FormField {
                 objectName: "quickLabel"
                 visible: QuickConnect.saveHost
                 label: "Label"
