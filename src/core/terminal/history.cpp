@@ -246,13 +246,8 @@ void History::decode(const std::string& data, int cols, RowView& out) {
 }
 
 void History::read(int i, int cols, RowView& out) const {
-    if (i < 0 || i >= m_size) {
-        out.cells.assign(std::size_t(std::max(cols, 0)), Cell{});
-        out.combining.clear();
-        out.wrapped = false;
-        return;
-    }
-    decode(m_rows[std::size_t((m_head + i) % m_capacity)], cols, out);
+    static const std::string kBlankRow; // what a row outside the history reads as
+    decode(i >= 0 && i < m_size ? m_rows[std::size_t((m_head + i) % m_capacity)] : kBlankRow, cols, out);
 }
 
 bool History::popNewest(int cols, RowView& out) {
