@@ -32,50 +32,42 @@ class TextForm {
 public:
     explicit TextForm(const char* name)
         : m_text(QString::fromLatin1(name) + u'(') {}
-    template <class T> TextForm& field(const char* name, const T& value) {
-        if (!m_first)
-            m_text += QStringLiteral(", ");
-        m_first = false;
-        m_text += QString::fromLatin1(name) + QStringLiteral(": ") + text(value);
-        return *this;
-    }
+    template <class T> TextForm& field(const char* name, const T& value) { return add(name, text(value)); }
     template <class T> TextForm& partial(const char* name, const Field<T>& value) {
-        if (!m_first)
-            m_text += QStringLiteral(", ");
-        m_first = false;
-        m_text += QString::fromLatin1(name) + QStringLiteral(": ") +
-                  (value ? text(*value) : QStringLiteral("absent"));
-        return *this;
+        return add(name, value ? text(*value) : QStringLiteral("absent"));
     }
     QString done() const { return m_text + u')'; }
 
 private:
+    TextForm& add(const char* name, const QString& valueText) {
+        if (!m_first)
+            m_text += QStringLiteral(", ");
+        m_first = false;
+        m_text += QString::fromLatin1(name) + QStringLiteral(": ") + valueText;
+        return *this;
+    }
+
     QString m_text;
     bool m_first = true;
 };
 
-QVariant toVariant(const std::optional<qint64>& value) {
-    return value ? QVariant(*value) : QVariant();
+// Column values as SQLite stores them: times in seconds since the epoch, a none as NULL.
+template <class T> QVariant toVariant(const T& value) {
+    return QVariant::fromValue(value);
 }
-QVariant toVariant(const std::optional<QString>& value) {
-    return value ? QVariant(*value) : QVariant();
+QVariant toVariant(const QDateTime& value) {
+    return QVariant(value.toSecsSinceEpoch());
 }
-QVariant toVariant(const std::optional<QDateTime>& value) {
-    return value ? QVariant(value->toSecsSinceEpoch()) : QVariant();
+template <class T> QVariant toVariant(const std::optional<T>& value) {
+    return value ? toVariant(*value) : QVariant();
 }
 
 // Collects the present columns of a partial row.
 class Columns {
 public:
     template <class T> Columns& add(const char* column, const Field<T>& value) {
-        if (value) {
-            if constexpr (std::is_same_v<T, std::optional<qint64>> ||
-                          std::is_same_v<T, std::optional<QString>> ||
-                          std::is_same_v<T, std::optional<QDateTime>>)
-                m_columns.append({QString::fromLatin1(column), toVariant(*value)});
-            else
-                m_columns.append({QString::fromLatin1(column), QVariant::fromValue(*value)});
-        }
+        if (value)
+            m_columns.append({QString::fromLatin1(column), toVariant(*value)});
         return *this;
     }
     QList<ColumnValue> done() { return std::move(m_columns); }
