@@ -59,12 +59,12 @@ QCoro::Task<std::optional<QString>> IdentitiesRepo::readPassphrase(qint64 id) {
 }
 
 QCoro::Task<> IdentitiesRepo::remove(qint64 id) {
-    auto clearHosts = m_db.run([id](db::SqliteConnection& c) {
-        c.exec(QStringLiteral("UPDATE servers SET identity_id = NULL WHERE identity_id = ?"), {id});
+    auto deleteRow = m_db.run([id](db::SqliteConnection& c) {
+        c.transaction([&] {
+            c.exec(QStringLiteral("UPDATE servers SET identity_id = NULL WHERE identity_id = ?"), {id});
+            db::remove(c, Identity::table, QStringLiteral("id = ?"), {id});
+        });
     });
-    co_await clearHosts;
-    auto deleteRow = m_db.run(
-        [id](db::SqliteConnection& c) { db::remove(c, Identity::table, QStringLiteral("id = ?"), {id}); });
     co_await deleteRow;
     co_await m_secrets.remove(SecretKeys::identitySecret(id));
     co_await m_secrets.remove(SecretKeys::identityPassphrase(id));

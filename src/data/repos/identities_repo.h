@@ -22,7 +22,7 @@ public:
     QCoro::Task<qint64> add(IdentitiesCompanion row, QString secret, std::optional<QString> passphrase = {});
     QCoro::Task<std::optional<QString>> readSecret(qint64 id);
     QCoro::Task<std::optional<QString>> readPassphrase(qint64 id);
-    // Clears the identity from its hosts, deletes the row, then both secrets.
+    // Clears the identity from its hosts and deletes the row in one transaction, then both secrets.
     QCoro::Task<> remove(qint64 id);
 
 private:
