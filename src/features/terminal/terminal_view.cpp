@@ -574,7 +574,10 @@ void TerminalView::hoverMoveEvent(QHoverEvent* event) {
 void TerminalView::wheelEvent(QWheelEvent* event) {
     if (!m_term)
         return;
-    const int steps = event->angleDelta().y() / 120;
+    // Fine-grained wheels and touchpads send parts of a step; they add up to whole steps.
+    m_wheelDelta += event->angleDelta().y();
+    const int steps = m_wheelDelta / 120;
+    m_wheelDelta -= steps * 120;
     if (steps == 0)
         return;
     if (m_term->modes().mouse != t::MouseTracking::Off && !(event->modifiers() & Qt::ShiftModifier)) {

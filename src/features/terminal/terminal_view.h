@@ -116,6 +116,7 @@ private:
     QBasicTimer m_frameTimer;
     int m_syncFrames = 0;
     Qt::MouseButton m_pressedButton = Qt::NoButton;
+    int m_wheelDelta = 0; // wheel movement not yet a whole step, in eighths of a degree
 };
 
 } // namespace otterterm

@@ -154,6 +154,12 @@ TEST(TerminalView, WheelScrollsHistoryOrSendsArrowsOrReportsMouse) {
     wheel(120);
     EXPECT_EQ(view.scrollOffset(), view.maxScrollOffset() - 3);
     EXPECT_EQ(sent, "");
+    // A touchpad's small deltas add up to a step.
+    wheel(40);
+    wheel(40);
+    EXPECT_EQ(view.scrollOffset(), view.maxScrollOffset() - 3);
+    wheel(40);
+    EXPECT_EQ(view.scrollOffset(), view.maxScrollOffset() - 6);
     term.write("\x1b[?1049h");
     wheel(-120);
     EXPECT_EQ(sent, "\x1b[B\x1b[B\x1b[B");
