@@ -51,21 +51,25 @@ protected:
         return runBlocking(identities.add(row, "secret"));
     }
     Server host(qint64 id) { return runBlocking(servers.getById(id)); }
-    // Labels per group in display order, e.g. "G1: a b".
+    // Labels per group in display order, e.g. "G1: a b"; the ungrouped hosts come last as "-:".
     QStringList layout() {
+        auto line = [&](const QString& name, std::optional<qint64> group) {
+            QString text = name + ":";
+            for (const Server& s : runBlocking(servers.inGroup(group)))
+                text += " " + s.label;
+            return text;
+        };
         QStringList lines;
-        const QList<HostGroup> all = runBlocking(groups.getAll());
-        for (const HostGroup& group : all) {
-            QStringList labels;
-            for (const Server& s : runBlocking(servers.inGroup(group.id)))
-                labels << s.label;
-            lines << group.name + ":" + (labels.isEmpty() ? "" : " " + labels.join(' '));
-        }
-        QStringList labels;
-        for (const Server& s : runBlocking(servers.inGroup(std::nullopt)))
-            labels << s.label;
-        lines << "-:" + (labels.isEmpty() ? "" : " " + labels.join(' '));
+        for (const HostGroup& group : runBlocking(groups.getAll()))
+            lines << line(group.name, group.id);
+        lines << line("-", std::nullopt);
         return lines;
+    }
+    // Waits for the layout; a failure shows the last one seen.
+    ::testing::AssertionResult layoutBecomes(const QStringList& expected) {
+        if (waitUntil([&] { return layout() == expected; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << layout().join(" | ").toStdString();
     }
 
     QStringList messages;
@@ -187,18 +191,14 @@ TEST_F(HostListModelTest, DropsUpdateRowsInPlaceWithoutReset) {
 
     // a (row 1) dropped right under m (final index 4): second place in G2.
     model().drop(1, 4);
-    ASSERT_TRUE(waitUntil([&] {
-        return layout() == QStringList{"G1: b", "G2: m a", "-:"};
-    })) << layout().join(" | ").toStdString();
+    ASSERT_TRUE(layoutBecomes({"G1: b", "G2: m a", "-:"}));
     ASSERT_TRUE(waitUntil([&] { return rowOf(QString("host-%1").arg(a)) == 4; }));
     EXPECT_EQ(aRow.row(), 4);
     EXPECT_EQ(aRow.data(HostListModel::TitleRole).toString(), "a");
 
     // The G2 header (row 2, span 2) dragged to the top.
     model().dropBefore(2, 0);
-    ASSERT_TRUE(waitUntil([&] {
-        return layout() == QStringList{"G2: m a", "G1: b", "-:"};
-    })) << layout().join(" | ").toStdString();
+    ASSERT_TRUE(layoutBecomes({"G2: m a", "G1: b", "-:"}));
     ASSERT_TRUE(waitUntil([&] {
         return column(HostListModel::TitleRole) == QStringList{"", "m", "a", "", "b"};
     }));
@@ -221,9 +221,7 @@ TEST_F(HostListModelTest, CollapseHidesHostsAndDropOntoCollapsedHeader) {
 
     // m (row 4) dropped directly under the collapsed G2 header: top of G2.
     model().drop(4, 3);
-    ASSERT_TRUE(waitUntil([&] {
-        return layout() == QStringList{"G1: a", "G2: m hidden", "-:"};
-    })) << layout().join(" | ").toStdString();
+    ASSERT_TRUE(layoutBecomes({"G1: a", "G2: m hidden", "-:"}));
 }
 
 TEST_F(HostListModelTest, OpenHostHidesTheMainPaneListFirst) {
@@ -298,9 +296,7 @@ TEST_F(HostListModelTest, GroupDialogs) {
     EXPECT_EQ(confirm.title(), "Delete group \"Staging\"?");
     EXPECT_EQ(confirm.text(), "The hosts in it are kept and move to Ungrouped.");
     confirm.answer(true);
-    ASSERT_TRUE(waitUntil([&] {
-        return layout() == QStringList{"Ops:", "-: u1 in"};
-    })) << layout().join(" | ").toStdString();
+    ASSERT_TRUE(layoutBecomes({"Ops:", "-: u1 in"}));
 }
 
 TEST_F(HostListModelTest, MoveToGroupDialog) {
@@ -327,9 +323,7 @@ TEST_F(HostListModelTest, MoveToGroupDialog) {
     EXPECT_EQ(move.title(), "Move \"member\" to");
     EXPECT_EQ(checks(), (QStringList{"G1*", "G2", "Ungrouped", "New group…+"}));
     move.choose(1);
-    ASSERT_TRUE(waitUntil([&] {
-        return layout() == QStringList{"G1:", "G2: x member", "-:"};
-    })) << layout().join(" | ").toStdString();
+    ASSERT_TRUE(layoutBecomes({"G1:", "G2: x member", "-:"}));
 
     // A host of a vanished group is shown ungrouped but has no check mark.
     model().moveHostToGroup(orphan);
@@ -339,9 +333,7 @@ TEST_F(HostListModelTest, MoveToGroupDialog) {
     ASSERT_TRUE(waitUntil([&] { return dialogs.namePrompt().isOpen(); }));
     dialogs.namePrompt().setText("Fresh");
     dialogs.namePrompt().submit();
-    ASSERT_TRUE(waitUntil([&] {
-        return layout() == QStringList{"G1:", "G2: x member", "Fresh: orphan", "-:"};
-    })) << layout().join(" | ").toStdString();
+    ASSERT_TRUE(layoutBecomes({"G1:", "G2: x member", "Fresh: orphan", "-:"}));
 
     // The asking screen goes away while the dialog is open: nothing moves.
     auto screen = std::make_unique<QObject>();
@@ -391,7 +383,6 @@ protected:
         editor = std::make_unique<HostEditorController>(services(), dialogs);
         ASSERT_TRUE(waitUntil([&] { return editor->groupDropdown().entries().size() >= 2; }));
     }
-    bool waitFor(const auto& condition) { return waitUntil(condition); }
     std::unique_ptr<HostEditorController> editor;
 };
 
@@ -423,7 +414,7 @@ TEST_F(HostEditorTest, FieldChecks) {
 TEST_F(HostEditorTest, AddStoresTrimmedFieldsAtTheEndOfTheChosenGroup) {
     const qint64 g = addGroup("G");
     addHost("first", g);
-    ASSERT_TRUE(waitFor([&] { return editor->groupDropdown().entries().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return editor->groupDropdown().entries().size() == 3; }));
     editor->openNew();
     editor->setLabel("  web ");
     editor->setHost(" web.example ");
@@ -448,7 +439,7 @@ TEST_F(HostEditorTest, EditingKeepsThePlaceUnlessTheGroupChanges) {
     const qint64 a = addHost("a", g1);
     addHost("b", g1);
     addHost("c", g2);
-    ASSERT_TRUE(waitFor([&] { return editor->jumpChoices().size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return editor->jumpChoices().size() == 4; }));
 
     editor->openEdit(a);
     EXPECT_EQ(editor->title(), "Edit host");
@@ -460,7 +451,7 @@ TEST_F(HostEditorTest, EditingKeepsThePlaceUnlessTheGroupChanges) {
     EXPECT_TRUE(host(a).useMosh);
 
     editor->openNew(); // offers every host, so the renamed one shows once the list has caught up
-    ASSERT_TRUE(waitFor([&] { return editor->jumpChoices().contains("a2"); }));
+    ASSERT_TRUE(waitUntil([&] { return editor->jumpChoices().contains("a2"); }));
     editor->openEdit(a);
     EXPECT_EQ(editor->label(), "a2");
     editor->setGroupId(g2);
@@ -477,8 +468,8 @@ TEST_F(HostEditorTest, ChoicesAndTheResetOfStaleOnes) {
     edit.jumpServerId = std::optional<qint64>(jump);
     edit.identityId = std::optional<qint64>(key);
     runBlocking(servers.update(self, edit));
-    ASSERT_TRUE(
-        waitFor([&] { return editor->jumpChoices().size() == 4 && editor->identityChoices().size() == 2; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return editor->jumpChoices().size() == 4 && editor->identityChoices().size() == 2; }));
 
     editor->showServerEditDialog(host(self));
     EXPECT_EQ(editor->identityChoices(), (QStringList{"None — ask for password", "key"}));
@@ -491,8 +482,8 @@ TEST_F(HostEditorTest, ChoicesAndTheResetOfStaleOnes) {
     // The jump host and the identity are deleted while the editor is open.
     runBlocking(servers.remove(jump));
     runBlocking(identities.remove(key));
-    ASSERT_TRUE(
-        waitFor([&] { return editor->jumpChoices().size() == 2 && editor->identityChoices().size() == 1; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return editor->jumpChoices().size() == 2 && editor->identityChoices().size() == 1; }));
     EXPECT_EQ(editor->jumpIndex(), 0);
     EXPECT_EQ(editor->identityIndex(), 0);
     EXPECT_EQ(editor->jumpServerId(), std::nullopt);
@@ -522,7 +513,7 @@ TEST_F(HostsTest, EditorOpenedBeforeItsListsLoadKeepsTheHostsChoices) {
 TEST_F(HostEditorTest, FailedSaveKeepsTheEditorOpenWithAMessage) {
     const qint64 g = addGroup("G");
     const qint64 id = addHost("a");
-    ASSERT_TRUE(waitFor([&] { return editor->jumpChoices().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return editor->jumpChoices().size() == 2; }));
     editor->openEdit(id);
     editor->setGroupId(g);
     runBlocking(servers.remove(id)); // the move then finds no host
