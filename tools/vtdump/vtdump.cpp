@@ -3,11 +3,10 @@
 #include "core/terminal/terminal.h"
 #include "core/utf8_decoder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <iostream>
 #include <string>
 #include <string_view>
 #include <unistd.h>
