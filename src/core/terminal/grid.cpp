@@ -69,13 +69,17 @@ void Grid::scrollDown(int top, int bottom, int n, std::uint32_t bg) {
         eraseRow(y, bg);
 }
 
+void Grid::blankWideHead(int y, int x) {
+    Cell& head = row(y)[x];
+    head.ch = ' ';
+    head.attrs &= ~(attr::kWideHead | attr::kHasCombining);
+    dropCombining(y, x, x + 1);
+}
+
 void Grid::fixWideEdges(int y, int x0, int x1) {
     Cell* r = row(y);
-    if (x0 > 0 && x0 < m_cols && (r[x0].attrs & attr::kWideTail)) {
-        r[x0 - 1].ch = ' ';
-        r[x0 - 1].attrs &= ~(attr::kWideHead | attr::kHasCombining);
-        dropCombining(y, x0 - 1, x0);
-    }
+    if (x0 > 0 && x0 < m_cols && (r[x0].attrs & attr::kWideTail))
+        blankWideHead(y, x0 - 1);
     if (x1 > 0 && x1 < m_cols && (r[x1].attrs & attr::kWideTail)) {
         r[x1].ch = ' ';
         r[x1].attrs &= ~attr::kWideTail;
@@ -90,10 +94,8 @@ void Grid::insertCells(int y, int x, int n, std::uint32_t bg) {
     fixWideEdges(y, x, x);
     // A wide character pushed over the right edge loses its tail; blank its head.
     int lastKept = m_cols - n - 1;
-    if (lastKept >= x && (r[lastKept].attrs & attr::kWideHead)) {
-        r[lastKept].ch = ' ';
-        r[lastKept].attrs &= ~attr::kWideHead;
-    }
+    if (lastKept >= x && (r[lastKept].attrs & attr::kWideHead))
+        blankWideHead(y, lastKept);
     dropCombining(y, m_cols - n, m_cols);
     std::move_backward(r + x, r + m_cols - n, r + m_cols);
     for (auto& e : combining(y))

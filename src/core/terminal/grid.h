@@ -48,6 +48,8 @@ public:
     void deleteCells(int y, int x, int n, std::uint32_t bg);
     // Before cells [x0, x1) are overwritten: blanks halves of wide characters cut by the edges.
     void fixWideEdges(int y, int x0, int x1);
+    // The head of a wide character that lost its tail becomes a blank, without its combining marks.
+    void blankWideHead(int y, int x);
     void dropCombining(int y, int x0, int x1);
     // Before text is written over cells [x0, x1) of row y (x0 < x1): cuts wide characters at the
     // edges, drops the cells' combining marks and widens the extent; returns the row. The checks

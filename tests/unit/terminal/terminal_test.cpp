@@ -223,6 +223,15 @@ TEST(Terminal, SgrColoursAndAttributes) {
     EXPECT_EQ(r[6].fg, ot::color::kDefault);
 }
 
+TEST(Terminal, WideCharacterPushedOffTheEdgeLeavesABlankWithoutMarks) {
+    ot::Terminal t(4, 2);
+    // The first row is soft-wrapped, so its last cell shows in the buffer text even when blank.
+    t.write("ab中\xCC\x81x\x1b[1;1H\x1b[@");
+    EXPECT_EQ(t.bufferText(), " ab x");
+    EXPECT_TRUE(t.visibleCombining(0).empty());
+    EXPECT_FALSE(t.visibleRow(0)[3].attrs & ot::attr::kHasCombining);
+}
+
 TEST(Terminal, EraseUsesCurrentBackground) {
     ot::Terminal t(4, 2);
     t.write("\x1b[44m\x1b[2J");
