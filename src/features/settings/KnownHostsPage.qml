@@ -11,27 +11,17 @@ Page {
 
     Component.onCompleted: KnownHostsModel.reload()
 
-    header: ToolBar {
-        RowLayout {
-            anchors.fill: parent
-            ToolButton {
-                text: "←"
-                onClicked: page.back()
-            }
-            Label {
-                text: page.title
-                font.pixelSize: 20
-                Layout.fillWidth: true
-            }
-            ToolButton {
-                objectName: "forgetAll"
-                visible: !KnownHostsModel.empty
-                text: "✕"
-                ToolTip.visible: hovered
-                ToolTip.text: "Forget all"
-                Accessible.name: "Forget all"
-                onClicked: confirm.open()
-            }
+    header: PageHeader {
+        title: page.title
+        onBack: page.back()
+        ToolButton {
+            objectName: "forgetAll"
+            visible: !KnownHostsModel.empty
+            text: "✕"
+            ToolTip.visible: hovered
+            ToolTip.text: "Forget all"
+            Accessible.name: "Forget all"
+            onClicked: confirm.open()
         }
     }
 

@@ -11,19 +11,9 @@ Page {
     signal openThemeGallery
     title: "Settings"
 
-    header: ToolBar {
-        RowLayout {
-            anchors.fill: parent
-            ToolButton {
-                text: "←"
-                onClicked: page.back()
-            }
-            Label {
-                text: page.title
-                font.pixelSize: 20
-                Layout.fillWidth: true
-            }
-        }
+    header: PageHeader {
+        title: page.title
+        onBack: page.back()
     }
 
     ScrollView {

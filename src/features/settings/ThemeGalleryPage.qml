@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Layouts
 import OtterTerm
 
 // Every terminal colour scheme as a preview card; clicking one makes it the terminal's scheme.
@@ -11,19 +10,9 @@ Page {
     signal back
     title: "Terminal color scheme"
 
-    header: ToolBar {
-        RowLayout {
-            anchors.fill: parent
-            ToolButton {
-                text: "←"
-                onClicked: page.back()
-            }
-            Label {
-                text: page.title
-                font.pixelSize: 20
-                Layout.fillWidth: true
-            }
-        }
+    header: PageHeader {
+        title: page.title
+        onBack: page.back()
     }
 
     // ARGB number from the scheme table to a QML colour.
