@@ -145,17 +145,9 @@ TEST_P(QuickConnectTest, ConnectsAndSavesTheHostWithItsIdentity) {
 
     click(item("quickConnect"));
     ASSERT_TRUE(waitFor([&] { return item("quickHostInput") != nullptr; }));
-    auto fill = [&](const char* name, const QString& text) {
-        QQuickItem* field = item(name);
-        ASSERT_NE(field, nullptr) << name;
-        field->forceActiveFocus();
-        typeText(text);
-    };
-    fill("quickHostInput", "127.0.0.1");
-    QQuickItem* portField = item("quickPortInput");
-    portField->setProperty("text", QString());
-    fill("quickPortInput", QString::number(port));
-    fill("quickUsernameInput", "alice");
+    typeInto("quickHostInput", "127.0.0.1");
+    typeInto("quickPortInput", QString::number(port));
+    typeInto("quickUsernameInput", "alice");
     if (useKey) {
         click(item("quickUseKey"));
         QQuickItem* key = item("quickPrivateKey");
@@ -163,10 +155,10 @@ TEST_P(QuickConnectTest, ConnectsAndSavesTheHostWithItsIdentity) {
         key->setProperty("text",
                          "-----BEGIN OPENSSH PRIVATE KEY-----\nAAAA\n-----END OPENSSH PRIVATE KEY-----\n");
     } else {
-        fill("quickPasswordInput", "s3cret");
+        typeInto("quickPasswordInput", "s3cret");
     }
     click(item("quickSaveHost"));
-    fill("quickLabelInput", "lab box");
+    typeInto("quickLabelInput", "lab box");
     click(item("quickConnectButton"));
 
     ASSERT_TRUE(waitFor([&] { return providers->sessionManagerProvider().sessions().size() == 1; }));

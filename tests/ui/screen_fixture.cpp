@@ -107,6 +107,14 @@ void UiTest::typeText(const QString& text) {
     QCoreApplication::processEvents();
 }
 
+void UiTest::typeInto(const QString& objectName, const QString& text) {
+    QQuickItem* field = item(objectName);
+    ASSERT_NE(field, nullptr) << objectName.toStdString();
+    field->setProperty("text", QString());
+    field->forceActiveFocus();
+    typeText(text);
+}
+
 void UiTest::setWindowWidth(int width) {
     m_window->setWidth(width);
     QCoreApplication::processEvents();

@@ -38,6 +38,8 @@ protected:
     }
     // Types the text into the item that has the keyboard focus.
     void typeText(const QString& text);
+    // Empties the visible text field with this objectName, focuses it and types the text into it.
+    void typeInto(const QString& objectName, const QString& text);
     // Waits until the condition holds, processing events; false on time-out.
     bool waitFor(const std::function<bool()>& condition, int milliseconds = 10000);
 

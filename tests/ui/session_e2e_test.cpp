@@ -69,18 +69,10 @@ TEST_F(SessionEndToEndTest, OpensASavedHostAndShowsTheRemoteShell) {
 TEST_F(SessionEndToEndTest, AHostAddedInTheEditorOpensWithAClick) {
     click(item("sidebarAdd"));
     ASSERT_TRUE(waitFor([&] { return item("editorSave") != nullptr; }));
-    auto fill = [&](const char* field, const QString& text) {
-        QQuickItem* box = item(field);
-        ASSERT_NE(box, nullptr) << field;
-        QQuickItem* input = qvariant_cast<QQuickItem*>(box->property("input"));
-        input->setProperty("text", QString());
-        input->forceActiveFocus();
-        typeText(text);
-    };
-    fill("editorLabel", "lab");
-    fill("editorHost", QString::fromStdString(server.host()));
-    fill("editorPort", QString::number(server.port()));
-    fill("editorUsername", QString::fromStdString(server.user()));
+    typeInto("editorLabelInput", "lab");
+    typeInto("editorHostInput", QString::fromStdString(server.host()));
+    typeInto("editorPortInput", QString::number(server.port()));
+    typeInto("editorUsernameInput", QString::fromStdString(server.user()));
     click(item("editorSave"));
     ASSERT_TRUE(waitFor([&] { return item("host_lab") != nullptr; }));
 
