@@ -61,6 +61,13 @@ QString cellString(const t::RowView& row, int x) {
     return s;
 }
 
+// Pastes the text of the clipboard or of the selection buffer into the terminal.
+void pasteFrom(t::Terminal* term, QClipboard::Mode mode) {
+    const QString text = QGuiApplication::clipboard()->text(mode);
+    if (term && !text.isEmpty())
+        term->paste(text.toStdString());
+}
+
 } // namespace
 
 // The palette is a scheme's colour table as it stands.
@@ -375,11 +382,7 @@ void TerminalView::copy() {
 }
 
 void TerminalView::paste() {
-    if (!m_term)
-        return;
-    const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
-    if (!text.isEmpty())
-        m_term->paste(text.toStdString());
+    pasteFrom(m_term, QClipboard::Clipboard);
 }
 
 // ---- keyboard and input method ----
@@ -504,9 +507,7 @@ void TerminalView::mousePressEvent(QMouseEvent* event) {
     if (reportMouse(event, t::MouseEvent::Press))
         return;
     if (event->button() == Qt::MiddleButton) {
-        const QString text = QGuiApplication::clipboard()->text(QClipboard::Selection);
-        if (m_term && !text.isEmpty())
-            m_term->paste(text.toStdString());
+        pasteFrom(m_term, QClipboard::Selection);
         return;
     }
     if (event->button() == Qt::LeftButton) {
