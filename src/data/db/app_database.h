@@ -34,6 +34,12 @@ public:
                std::function<void(const QList<T>&)> onResult,
                std::function<void(const QString&)> onError = {});
 
+    // watch() over every row of Record's table, in the given order.
+    template <class Record>
+    void watchAll(const QString& orderBy, QObject* context,
+                  std::function<void(const QList<Record>&)> onResult,
+                  std::function<void(const QString&)> onError = {});
+
 signals:
     void tablesChanged(const QSet<QString>& tables);
 
@@ -120,6 +126,16 @@ void AppDatabase::watch(QStringList tables, std::function<QList<T>(db::SqliteCon
                         std::function<void(const QString&)> onError) {
     new db::LiveQuery<T>(this, std::move(tables), std::move(query), context, std::move(onResult),
                          std::move(onError));
+}
+
+template <class Record>
+void AppDatabase::watchAll(const QString& orderBy, QObject* context,
+                           std::function<void(const QList<Record>&)> onResult,
+                           std::function<void(const QString&)> onError) {
+    watch<Record>(
+        {QString::fromLatin1(Record::table)},
+        [orderBy](db::SqliteConnection& c) { return db::select<Record>(c, {}, {}, orderBy); }, context,
+        std::move(onResult), std::move(onError));
 }
 
 } // namespace otterterm

@@ -12,10 +12,7 @@ const QString groupOrder = QStringLiteral("sort_index ASC, id ASC");
 
 void HostGroupsRepo::watchAll(QObject* context, std::function<void(const QList<HostGroup>&)> onResult,
                               std::function<void(const QString&)> onError) {
-    m_db.watch<HostGroup>(
-        {QStringLiteral("host_groups")},
-        [](db::SqliteConnection& c) { return db::select<HostGroup>(c, {}, {}, groupOrder); }, context,
-        std::move(onResult), std::move(onError));
+    m_db.watchAll<HostGroup>(groupOrder, context, std::move(onResult), std::move(onError));
 }
 
 QCoro::Task<QList<HostGroup>> HostGroupsRepo::getAll() {

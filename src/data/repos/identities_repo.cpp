@@ -11,10 +11,7 @@ const QString labelOrder = QStringLiteral("label ASC");
 } // namespace
 
 void IdentitiesRepo::watchAll(QObject* context, std::function<void(const QList<Identity>&)> onResult) {
-    m_db.watch<Identity>(
-        {QStringLiteral("identities")},
-        [](db::SqliteConnection& c) { return db::select<Identity>(c, {}, {}, labelOrder); }, context,
-        std::move(onResult));
+    m_db.watchAll<Identity>(labelOrder, context, std::move(onResult));
 }
 
 QCoro::Task<QList<Identity>> IdentitiesRepo::getAll() {

@@ -48,10 +48,7 @@ QList<qint64> ServersRepo::idsOf(const QList<Server>& hosts) {
 
 void ServersRepo::watchAll(QObject* context, std::function<void(const QList<Server>&)> onResult,
                            std::function<void(const QString&)> onError) {
-    m_db.watch<Server>(
-        {QStringLiteral("servers")},
-        [](db::SqliteConnection& c) { return db::select<Server>(c, {}, {}, hostOrder); }, context,
-        std::move(onResult), std::move(onError));
+    m_db.watchAll<Server>(hostOrder, context, std::move(onResult), std::move(onError));
 }
 
 QCoro::Task<QList<Server>> ServersRepo::getAll() {

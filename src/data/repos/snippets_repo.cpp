@@ -5,10 +5,7 @@
 namespace otterterm {
 
 void SnippetsRepo::watchAll(QObject* context, std::function<void(const QList<Snippet>&)> onResult) {
-    m_db.watch<Snippet>(
-        {QStringLiteral("snippets")},
-        [](db::SqliteConnection& c) { return db::select<Snippet>(c, {}, {}, QStringLiteral("label ASC")); },
-        context, std::move(onResult));
+    m_db.watchAll<Snippet>(QStringLiteral("label ASC"), context, std::move(onResult));
 }
 
 QCoro::Task<QList<Snippet>> SnippetsRepo::getAll() {
