@@ -190,6 +190,7 @@ void Parser::clearCsi() {
     m_csi.subMask = 0;
     m_csi.prefix = 0;
     m_csi.intermediate = 0;
+    m_csiFull = false;
 }
 
 void Parser::appendOsc(const char* text, std::size_t length) {
@@ -279,6 +280,8 @@ void Parser::csiParamByte(std::uint8_t c) {
         m_csi.values[0] = -1;
     }
     if (c >= '0' && c <= '9') {
+        if (m_csiFull)
+            return; // a parameter past the limit: ignored
         int& v = m_csi.values[m_csi.count - 1];
         v = v < 0 ? c - '0' : (v > 99999 ? v : v * 10 + (c - '0'));
         return;
@@ -289,6 +292,8 @@ void Parser::csiParamByte(std::uint8_t c) {
         if (c == ':')
             m_csi.subMask |= 1u << m_csi.count;
         ++m_csi.count;
+    } else {
+        m_csiFull = true;
     }
 }
 

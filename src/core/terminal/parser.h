@@ -94,6 +94,7 @@ private:
 
     char m_escIntermediate = 0;
     CsiParams m_csi;
+    bool m_csiFull = false; // more parameters than CsiParams holds: the rest are dropped
     std::string m_osc;
     bool m_oscOverflow = false;
 };

@@ -232,6 +232,15 @@ TEST(Terminal, WideCharacterPushedOffTheEdgeLeavesABlankWithoutMarks) {
     EXPECT_FALSE(t.visibleRow(0)[3].attrs & ot::attr::kHasCombining);
 }
 
+TEST(Terminal, ParametersPastTheLimitAreDropped) {
+    ot::Terminal t(10, 1);
+    std::string sgr = "\x1b[";
+    for (int i = 0; i < ot::CsiParams::kMax; ++i)
+        sgr += "0;";
+    t.write(sgr + "1mX");
+    EXPECT_EQ(t.visibleRow(0)[0].attrs & ot::attr::kStyleMask, 0u);
+}
+
 TEST(Terminal, EraseUsesCurrentBackground) {
     ot::Terminal t(4, 2);
     t.write("\x1b[44m\x1b[2J");
