@@ -355,6 +355,21 @@ TEST(Terminal, PrivateOscAtTheGuardCapArrivesWhole) {
     EXPECT_EQ(t.lineText(0), "ok");
 }
 
+TEST(Terminal, OscLongerThanTheParserKeepsIsDroppedWhole) {
+    ot::Terminal t(80, 24);
+    std::vector<std::string> codes;
+    t.onPrivateOsc = [&](std::string_view code, const std::vector<std::string_view>&) {
+        codes.emplace_back(code);
+    };
+    const std::string chunk(1 << 20, 'A');
+    t.write("\x1b]1337;");
+    for (std::size_t sent = 0; sent <= ot::Parser::kMaxOscBytes; sent += chunk.size())
+        t.write(chunk);
+    t.write("\x07ok\x1b]7;x\x07");
+    EXPECT_EQ(codes, std::vector<std::string>{"7"});
+    EXPECT_EQ(t.lineText(0), "ok");
+}
+
 TEST(Terminal, BufferTextJoinsWrappedRowsAndFollowsTheActiveScreen) {
     ot::Terminal t(5, 3, 100);
     t.write("hello world\r\nsecond\r\nthird\r\nx");
