@@ -81,6 +81,17 @@ void update(SqliteConnection& c, const Companion& row, const QString& where, con
            values + args);
 }
 
+// One past the largest sort_index of the matching rows (every row without a condition); 0 when none
+// match.
+inline int nextSortIndex(SqliteConnection& c, const char* table, const QString& where = {},
+                         const QVariantList& args = {}) {
+    QString sql = QStringLiteral("SELECT MAX(sort_index) FROM %1").arg(QLatin1String(table));
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    const QVariant largest = c.query(sql, args).value(0).value(0);
+    return largest.isNull() ? 0 : int(largest.toLongLong()) + 1;
+}
+
 inline void remove(SqliteConnection& c, const char* table, const QString& where, const QVariantList& args) {
     c.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QLatin1String(table), where), args);
 }

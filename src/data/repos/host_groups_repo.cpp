@@ -8,7 +8,7 @@ namespace {
 
 const QString groupOrder = QStringLiteral("sort_index ASC, id ASC");
 
-}
+} // namespace
 
 void HostGroupsRepo::watchAll(QObject* context, std::function<void(const QList<HostGroup>&)> onResult,
                               std::function<void(const QString&)> onError) {
@@ -24,11 +24,9 @@ QCoro::Task<QList<HostGroup>> HostGroupsRepo::getAll() {
 QCoro::Task<qint64> HostGroupsRepo::add(QString name) {
     // The index is read in the insert's own job, so adds started together never share one.
     auto insert = m_db.run([name = name.trimmed()](db::SqliteConnection& c) {
-        const QVariant largest =
-            c.query(QStringLiteral("SELECT MAX(sort_index) FROM host_groups")).value(0).value(0);
         HostGroupsCompanion row;
         row.name = name;
-        row.sortIndex = largest.isNull() ? 0 : int(largest.toLongLong()) + 1;
+        row.sortIndex = db::nextSortIndex(c, HostGroup::table);
         row.collapsed = false;
         return db::insert(c, row);
     });

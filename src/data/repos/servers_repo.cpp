@@ -12,21 +12,18 @@ QVariant groupValue(std::optional<qint64> groupId) {
     return groupId ? QVariant(*groupId) : QVariant();
 }
 
-int nextIndex(db::SqliteConnection& c, std::optional<qint64> groupId) {
-    const QList<db::Row> rows =
-        groupId
-            ? c.query(QStringLiteral("SELECT MAX(sort_index) FROM servers WHERE group_id = ?"), {*groupId})
-            : c.query(QStringLiteral("SELECT MAX(sort_index) FROM servers WHERE group_id IS NULL"));
-    const QVariant largest = rows.value(0).value(0);
-    return largest.isNull() ? 0 : int(largest.toLongLong()) + 1;
+// The condition that picks the hosts of a group, or the ungrouped hosts.
+std::pair<QString, QVariantList> groupCondition(std::optional<qint64> groupId) {
+    if (groupId)
+        return {QStringLiteral("group_id = ?"), {*groupId}};
+    return {QStringLiteral("group_id IS NULL"), {}};
 }
 
 } // namespace
 
 QList<Server> ServersRepo::hostsInGroup(db::SqliteConnection& c, std::optional<qint64> groupId) {
-    if (groupId)
-        return db::select<Server>(c, QStringLiteral("group_id = ?"), {*groupId}, hostOrder);
-    return db::select<Server>(c, QStringLiteral("group_id IS NULL"), {}, hostOrder);
+    const auto [where, args] = groupCondition(groupId);
+    return db::select<Server>(c, where, args, hostOrder);
 }
 
 void ServersRepo::assignIds(db::SqliteConnection& c, const QList<qint64>& ids,
@@ -71,8 +68,10 @@ QCoro::Task<qint64> ServersRepo::add(ServersCompanion row) {
     // The index is read in the insert's own job, so adds started together never share one.
     auto query = m_db.run([row](db::SqliteConnection& c) {
         ServersCompanion placed = row;
-        if (!placed.sortIndex)
-            placed.sortIndex = nextIndex(c, placed.groupId.value_or(std::nullopt));
+        if (!placed.sortIndex) {
+            const auto [where, args] = groupCondition(placed.groupId.value_or(std::nullopt));
+            placed.sortIndex = db::nextSortIndex(c, Server::table, where, args);
+        }
         return db::insert(c, placed);
     });
     co_return co_await query;
