@@ -4,6 +4,7 @@
 #include "data/repos/servers_repo.h"
 
 #include <QCoroFuture>
+#include <QPointer>
 #include <QVariantMap>
 #include <type_traits>
 
@@ -208,7 +209,7 @@ QCoro::Task<> HostDialogs::showMoveToGroupDialog(Server server, ScreenGuard scre
     if (choice->isNew) {
         auto create = showNewGroupDialog();
         target = co_await create;
-        if (!target)
+        if (!target || !screen.shown())
             co_return;
     }
     auto move = m_services.servers.moveToGroup(server.id, target);
@@ -280,10 +281,14 @@ void GroupDropdown::choose(int index) {
 }
 
 QCoro::Task<> GroupDropdown::chooseAsync(int index) {
+    QPointer<GroupDropdown> self(this);
     std::optional<qint64> value = valueAt(index);
     if (value == newGroupValue) {
         auto create = m_dialogs.showNewGroupDialog();
         const std::optional<qint64> created = co_await create;
+        // The editor that owns this dropdown may have closed while the name was asked for.
+        if (!self)
+            co_return;
         value = created ? created : shownValue();
     }
     m_value = value;

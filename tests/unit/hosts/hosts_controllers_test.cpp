@@ -343,6 +343,17 @@ TEST_F(HostListModelTest, MoveToGroupDialog) {
     move.choose(0);
     QCoreApplication::processEvents();
     EXPECT_EQ(host(orphan).groupId, runBlocking(groups.getAll()).last().id);
+
+    // ...or while the new group's name is asked for: the group is made, the host stays.
+    screen = std::make_unique<QObject>();
+    model().moveHostToGroup(orphan, screen.get());
+    ASSERT_TRUE(waitUntil([&] { return move.isOpen(); }));
+    move.choose(int(move.choices().size()) - 1); // "New group…"
+    ASSERT_TRUE(waitUntil([&] { return dialogs.namePrompt().isOpen(); }));
+    screen.reset();
+    dialogs.namePrompt().setText("Late");
+    dialogs.namePrompt().submit();
+    ASSERT_TRUE(layoutBecomes({"G1:", "G2: x member", "Fresh: orphan", "Late:", "-:"}));
 }
 
 TEST_F(HostsTest, GroupDropdownChoices) {
@@ -375,6 +386,19 @@ TEST_F(HostsTest, GroupDropdownChoices) {
     dialogs.namePrompt().submit();
     ASSERT_TRUE(waitUntil([&] { return reported && *reported && **reported != 4; }));
     EXPECT_EQ(runBlocking(groups.getAll()).first().id, **reported);
+
+    // The dropdown's editor closes while the name prompt is open: the answer finds no dropdown.
+    auto closing = std::make_unique<GroupDropdown>(dialogs);
+    bool closingReported = false;
+    closing->onChanged = [&](std::optional<qint64>) { closingReported = true; };
+    closing->choose(int(closing->entries().size()) - 1); // "New group…"
+    ASSERT_TRUE(dialogs.namePrompt().isOpen());
+    closing.reset();
+    dialogs.namePrompt().setText("Orphaned");
+    dialogs.namePrompt().submit();
+    ASSERT_TRUE(waitUntil([&] { return runBlocking(groups.getAll()).size() == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(closingReported);
 }
 
 class HostEditorTest : public HostsTest {
