@@ -2,13 +2,26 @@
 
 #include "core/terminal/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace otterterm {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-bool isAsciiRunByte(unsigned char c) {
-    return c < 0x80;
+// End of the run of ASCII bytes starting at i; remote output is mostly ASCII, so it is scanned
+// eight bytes at a time (a byte at or above 0x80 sets its top bit).
+std::size_t asciiRunEnd(std::string_view bytes, std::size_t i) {
+    const std::size_t n = bytes.size();
+    for (std::uint64_t word; i + 8 <= n; i += 8) {
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+    }
+    while (i < n && static_cast<unsigned char>(bytes[i]) < 0x80)
+        ++i;
+    return i;
 }
 
 } // namespace
@@ -19,9 +32,8 @@ void Utf8StreamDecoder::decode(std::string_view bytes, std::string& out) {
     const std::size_t n = bytes.size();
     while (i < n) {
         if (m_need == 0) {
-            std::size_t s = i;
-            while (i < n && isAsciiRunByte(static_cast<unsigned char>(bytes[i])))
-                ++i;
+            const std::size_t s = i;
+            i = asciiRunEnd(bytes, i);
             out.append(bytes.data() + s, i - s);
             if (i == n)
                 break;

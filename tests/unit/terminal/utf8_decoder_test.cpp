@@ -31,6 +31,18 @@ TEST(Utf8StreamDecoder, ReplacesMalformedInput) {
     }
 }
 
+// ASCII runs are scanned a word at a time: a non-ASCII byte must be seen at every offset.
+TEST(Utf8StreamDecoder, FindsNonAsciiAnywhereInLongAsciiRuns) {
+    const std::string ascii = "0123456789abcdefghijklmnopqrstu";
+    for (std::size_t at = 0; at <= ascii.size(); ++at) {
+        Utf8StreamDecoder d;
+        const std::string valid = ascii.substr(0, at) + "\xC3\xA9" + ascii.substr(at);
+        EXPECT_EQ(d.decode(valid), valid) << "at " << at;
+        const std::string broken = ascii.substr(0, at) + "\xFF" + ascii.substr(at);
+        EXPECT_EQ(d.decode(broken), ascii.substr(0, at) + R + ascii.substr(at)) << "at " << at;
+    }
+}
+
 TEST(Utf8StreamDecoder, KeepsSequencesSplitBetweenChunks) {
     const std::string text = "x\xE4\xB8\xAD\xF0\x9F\xA6\xA6y\xC3\xA9";
     for (std::size_t cut = 0; cut <= text.size(); ++cut) {
