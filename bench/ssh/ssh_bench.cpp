@@ -124,11 +124,13 @@ void BM_TransportCat(benchmark::State& state) {
         auto channel = await(conn.openExec(QString::fromStdString("cat " + p.file)));
         long long received = 0;
         bool done = false;
-        channel->onStdout = [&](const QByteArray& d) {
-            received += d.size();
-            channel->consumed(d.size());
-        };
-        channel->onDone = [&] { done = true; };
+        channel->listen({.onStdout =
+                             [&](const QByteArray& d) {
+                                 received += d.size();
+                                 channel->consumed(d.size());
+                             },
+                         .onStderr = {},
+                         .onDone = [&] { done = true; }});
         pump([&] { return done; });
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         if (received != p.bytes)

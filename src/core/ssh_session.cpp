@@ -152,10 +152,21 @@ QCoro::Task<> SshSession::connect(HostKeyPrompt hostKeyPrompt, KnownHosts& known
 void SshSession::attachShell(std::shared_ptr<ssh::SshChannel> channel) {
     m_shell = std::move(channel);
     hookTerminal();
-    m_shell->onStdout = [this](const QByteArray& data) { queueOutput({data, 0, false, true, {}}); };
-    m_shell->onStderr = [this](const QByteArray& data) { queueOutput({data, 0, true, true, {}}); };
-    // The end is queued behind the output that came before it.
-    m_shell->onDone = [this] { queueOutput({{}, 0, false, false, [this] { onShellDone(); }}); };
+    m_shell->listen({
+        .onStdout =
+            [this](const QByteArray& data) {
+                queueOutput({data, 0, false, true, {}});
+            },
+        .onStderr =
+            [this](const QByteArray& data) {
+                queueOutput({data, 0, true, true, {}});
+            },
+        // The end is queued behind the output that came before it.
+        .onDone =
+            [this] {
+                queueOutput({{}, 0, false, false, [this] { onShellDone(); }});
+            },
+    });
 }
 
 QCoro::Task<> SshSession::connectHop(ssh::SshConnection& connection, const ConnectionSpec& hop,

@@ -37,4 +37,9 @@ template <class Condition> bool waitUntil(Condition condition, int milliseconds 
     return condition();
 }
 
+// Runs the event loop for a while, letting posted events (network results, output) arrive.
+inline void pumpEvents(int milliseconds) {
+    waitUntil([] { return false; }, milliseconds);
+}
+
 } // namespace otterterm::test

@@ -893,10 +893,22 @@ void SshChannel::consumed(qint64 bytes) {
         m_loop->wake();
 }
 
+void SshChannel::listen(Listener listener) {
+    m_listener = std::move(listener);
+    for (auto& waiting : std::exchange(m_waiting, {}))
+        deliver(waiting.data, waiting.isStderr);
+    if (std::exchange(m_doneWaiting, false))
+        markDone();
+}
+
 void SshChannel::deliver(const QByteArray& data, bool isStderr) {
     if (!m_open)
         return;
-    auto& sink = isStderr ? onStderr : onStdout;
+    if (!m_listener) {
+        m_waiting.push_back({data, isStderr});
+        return;
+    }
+    auto& sink = isStderr ? m_listener->onStderr : m_listener->onStdout;
     if (sink)
         sink(data);
     else
@@ -906,9 +918,13 @@ void SshChannel::deliver(const QByteArray& data, bool isStderr) {
 void SshChannel::markDone() {
     if (!m_open)
         return;
+    if (!m_listener) {
+        m_doneWaiting = true;
+        return;
+    }
     m_open = false;
-    if (onDone)
-        onDone();
+    if (m_listener->onDone)
+        m_listener->onDone();
 }
 
 // ---- SshConnection ----

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace otterterm::ssh {
 
@@ -41,19 +42,25 @@ struct FlowControl {
     std::atomic<qint64> unparsed{0};
 };
 
-// UI-thread handle of a session channel (shell or exec). Callbacks run on the UI thread, in the
-// order the data arrived. A channel ends once: onDone fires when it closes for any reason.
+// UI-thread handle of a session channel (shell or exec). The I/O thread reads the channel from the
+// moment it opens; what arrives before listen() waits in the handle (still counted as unparsed), so
+// no output and no end is lost while the owner is not yet listening. Callbacks run on the UI thread,
+// in the order the data arrived. A channel ends once: onDone fires when it closes for any reason.
 class SshChannel {
 public:
+    struct Listener {
+        std::function<void(const QByteArray&)> onStdout;
+        std::function<void(const QByteArray&)> onStderr;
+        std::function<void()> onDone;
+    };
+
     SshChannel(std::shared_ptr<IoLoop> loop, int id);
     ~SshChannel();
     SshChannel(const SshChannel&) = delete;
     SshChannel& operator=(const SshChannel&) = delete;
 
-    std::function<void(const QByteArray&)> onStdout;
-    std::function<void(const QByteArray&)> onStderr;
-    std::function<void()> onDone;
-
+    // Hands over what waited, in order, then everything that follows.
+    void listen(Listener listener);
     bool isOpen() const { return m_open; }
     // Queue bytes for the remote stdin; throws Error once the channel has ended.
     void write(QByteArray data);
@@ -69,10 +76,18 @@ public:
     const std::shared_ptr<FlowControl>& flow() const { return m_flow; }
 
 private:
+    struct Waiting {
+        QByteArray data;
+        bool isStderr = false;
+    };
+
     std::shared_ptr<IoLoop> m_loop;
     std::shared_ptr<FlowControl> m_flow = std::make_shared<FlowControl>();
     int m_id;
     bool m_open = true;
+    std::optional<Listener> m_listener;
+    std::vector<Waiting> m_waiting;
+    bool m_doneWaiting = false;
 };
 
 // One SSH connection, owned by its own I/O thread that runs libssh and all of the connection's

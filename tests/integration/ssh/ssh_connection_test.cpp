@@ -4,7 +4,10 @@
 #include "sshd_fixture.h"
 #include "temp_app_dirs.h"
 
+#include <QTimer>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace otterterm;
 using namespace otterterm::ssh;
@@ -24,6 +27,46 @@ std::string awaitError(auto r) {
         return e.what();
     }
     return "no error";
+}
+
+// One channel's output as the UI side sees it: counted as it arrives, and left unparsed (so flow
+// control holds the reader back) until release().
+class Receiver {
+public:
+    explicit Receiver(std::shared_ptr<SshChannel> channel, bool released = false)
+        : m_channel(std::move(channel))
+        , m_released(released) {
+        m_channel->listen({.onStdout = [this](const QByteArray& d) { take(d); },
+                           .onStderr = {},
+                           .onDone = [this] { done = true; }});
+    }
+    void release() {
+        m_released = true;
+        m_channel->consumed(std::exchange(m_held, 0));
+    }
+    SshChannel& channel() { return *m_channel; }
+
+    qint64 received = 0;
+    QByteArray text; // up to the first 64 KiB, and the last 64 KiB
+    bool done = false;
+
+private:
+    void take(const QByteArray& d) {
+        received += d.size();
+        text = (text + d).right(64 * 1024);
+        if (m_released)
+            m_channel->consumed(d.size());
+        else
+            m_held += d.size();
+    }
+    std::shared_ptr<SshChannel> m_channel;
+    bool m_released;
+    qint64 m_held = 0;
+};
+
+// Keeps the UI thread busy for a while once the event loop next turns, as a slow machine does.
+void busyUiFor(int ms) {
+    QTimer::singleShot(0, [ms] { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
 }
 
 class SshConnectionTest : public ::testing::Test {
@@ -76,42 +119,91 @@ TEST_F(SshConnectionTest, RefusedPortIsAnError) {
 TEST_F(SshConnectionTest, ShellEchoesAndEndsWithDone) {
     SshConnection conn;
     logIn(conn);
-    auto shell = await(conn.openShell(80, 24));
-    QByteArray out;
-    bool done = false;
-    shell->onStdout = [&](const QByteArray& d) {
-        out += d;
-        shell->consumed(d.size());
-    };
-    shell->onDone = [&] { done = true; };
-    shell->write("stty size; exit\n");
-    EXPECT_TRUE(test::waitUntil([&] { return done; }, 10000));
-    EXPECT_TRUE(out.contains("24 80")) << out.toStdString();
+    Receiver shell(await(conn.openShell(80, 24)), true);
+    shell.channel().write("stty size; exit\n");
+    EXPECT_TRUE(test::waitUntil([&] { return shell.done; }, 10000));
+    EXPECT_TRUE(shell.text.contains("24 80")) << shell.text.toStdString();
 }
 
 TEST_F(SshConnectionTest, UnparsedOutputStopsTheReaderUntilConsumed) {
     SshConnection conn;
     logIn(conn);
     constexpr qint64 total = 64ll * 1024 * 1024;
-    auto channel = await(conn.openExec(QString("head -c %1 /dev/zero").arg(total)));
-    qint64 received = 0;
-    bool consume = false;
-    bool done = false;
-    channel->onStdout = [&](const QByteArray& d) {
-        received += d.size();
-        if (consume)
-            channel->consumed(d.size());
-    };
-    channel->onDone = [&] { done = true; };
-    test::waitUntil([] { return false; }, 1500);
+    Receiver channel(await(conn.openExec(QString("head -c %1 /dev/zero").arg(total))));
+    test::pumpEvents(1500);
     // Nothing was parsed: the reader stopped near the high-water mark.
-    EXPECT_GE(received, FlowControl::kHighWater);
-    EXPECT_LT(received, FlowControl::kHighWater + 2 * 1024 * 1024);
-    EXPECT_FALSE(done);
-    consume = true;
-    channel->consumed(received);
-    EXPECT_TRUE(test::waitUntil([&] { return done; }, 30000));
-    EXPECT_EQ(received, total);
+    EXPECT_GE(channel.received, FlowControl::kHighWater);
+    EXPECT_LT(channel.received, FlowControl::kHighWater + 2 * 1024 * 1024);
+    EXPECT_FALSE(channel.done);
+    channel.release();
+    EXPECT_TRUE(test::waitUntil([&] { return channel.done; }, 30000));
+    EXPECT_EQ(channel.received, total);
+}
+
+// The same transfers again and again, their end racing the release of the backpressure: the UI
+// thread is busy while a channel opens (so output, and for short commands the end, arrive before
+// anyone listens), then keeps the output unparsed above the high-water mark for a while. Every byte
+// must come before "done", directly, on a shell and through a jump tunnel.
+class HeldBackOutputTest : public SshConnectionTest {
+protected:
+    static constexpr int kBusyMs[] = {0, 40, 150};
+    static constexpr int kHoldMs[] = {0, 2, 20, 80};
+
+    // Waits until the reader is held back (or the channel already ended), pauses, releases.
+    static void holdThenRelease(Receiver& r, qint64 expected, int round) {
+        const qint64 heldAt = std::min(expected, FlowControl::kHighWater);
+        ASSERT_TRUE(test::waitUntil([&] { return r.received >= heldAt || r.done; }, 10000));
+        test::pumpEvents(kHoldMs[round % std::size(kHoldMs)]);
+        r.release();
+        ASSERT_TRUE(test::waitUntil([&] { return r.done; }, 10000));
+    }
+
+    static void execRounds(SshConnection& conn, int rounds) {
+        for (int round = 0; round < rounds; ++round) {
+            SCOPED_TRACE(testing::Message() << "exec round " << round);
+            const qint64 total =
+                round % 4 == 3 ? 1000 : FlowControl::kHighWater + (round % 4 + 1) * 200 * 1024;
+            auto opening = conn.openExec(QString("head -c %1 /dev/zero").arg(total));
+            busyUiFor(kBusyMs[round % std::size(kBusyMs)]);
+            Receiver r(await(opening));
+            holdThenRelease(r, total, round);
+            EXPECT_EQ(r.received, total);
+        }
+    }
+};
+
+TEST_F(HeldBackOutputTest, ExecChannels) {
+    SshConnection conn;
+    logIn(conn);
+    execRounds(conn, 12);
+}
+
+TEST_F(HeldBackOutputTest, ShellEndsOnlyAfterItsLastOutput) {
+    SshConnection conn;
+    logIn(conn);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(testing::Message() << "shell round " << round);
+        auto opening = conn.openShell(80, 24);
+        busyUiFor(kBusyMs[round % std::size(kBusyMs)]);
+        Receiver r(await(opening));
+        const qint64 total = FlowControl::kHighWater + (round + 1) * 200 * 1024;
+        r.channel().write(QString("head -c %1 /dev/zero; echo the-end-$((6*7)); exit\n").arg(total).toUtf8());
+        holdThenRelease(r, total, round);
+        EXPECT_GT(r.received, total);
+        EXPECT_TRUE(r.text.contains("the-end-42"));
+    }
+}
+
+TEST_F(HeldBackOutputTest, ThroughAJumpTunnel) {
+    SshServer target;
+    target.start();
+    SshConnection hop;
+    logIn(hop);
+    SshConnection conn;
+    conn.adoptSocket(await(hop.openTunnel("127.0.0.1", target.port())), "127.0.0.1", target.port());
+    await(conn.handshake(passwordCredentials(QString::fromStdString(target.password()))));
+    await(conn.authenticate());
+    execRounds(conn, 8);
 }
 
 } // namespace
