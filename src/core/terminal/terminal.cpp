@@ -46,7 +46,9 @@ void Terminal::write(std::string_view utf8) {
 }
 
 void Terminal::reply(std::string_view s) {
-    if (onInput)
+    if (onReply)
+        onReply(s);
+    else if (onInput)
         onInput(s);
 }
 

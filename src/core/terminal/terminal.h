@@ -63,6 +63,9 @@ public:
 
     // Replies to queries and encoded keys/paste/mouse/focus, to be sent to the remote side.
     std::function<void(std::string_view)> onInput;
+    // When set, replies to queries (device status, sizes, modes) come here instead of onInput, so a
+    // session can limit what a remote program makes us send without asking.
+    std::function<void(std::string_view)> onReply;
     std::function<void(int cols, int rows)> onResize;
     // Every OSC not handled here: code = text before the first ';', args = the rest split at ';'.
     std::function<void(std::string_view code, const std::vector<std::string_view>& args)> onPrivateOsc;
