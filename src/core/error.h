@@ -18,6 +18,18 @@ public:
     using Error::Error;
 };
 
+// Input that is not in the expected format; its text is shown unchanged.
+class FormatError : public Error {
+public:
+    using Error::Error;
+};
+
+// A cipher's tag did not match: the wrong key, or altered data.
+class AuthenticationError : public Error {
+public:
+    using Error::Error;
+};
+
 // The user cancelled a flow (a dialog was dismissed); never shown as a message.
 class AbortedError : public Error {
 public:
