@@ -198,9 +198,21 @@ QCoro::Task<> SshSession::startMosh() {
     QPointer<SshSession> self(this);
     writeStatus(colored(kGrey, "[starting mosh-server]") + std::string(kCrLf));
     ssh::SshConnection* connection = m_client.get();
-    mosh::MoshExec exec = [connection](QString command) -> QCoro::Task<QByteArray> {
-        auto run = connection->exec(command);
-        co_return co_await run;
+    mosh::MoshExec exec = [connection](QString command,
+                                       mosh::MoshCommandEvents events) -> QCoro::Task<std::function<void()>> {
+        auto open = connection->openExec(command);
+        std::shared_ptr<ssh::SshChannel> channel = co_await open;
+        ssh::SshChannel* raw = channel.get();
+        channel->listen({
+            .onStdout =
+                [raw, output = std::move(events.output)](const QByteArray& data) {
+                    output(data);
+                    raw->consumed(data.size());
+                },
+            .onStderr = [raw](const QByteArray& data) { raw->consumed(data.size()); },
+            .onDone = std::move(events.end),
+        });
+        co_return [channel] { channel->close(); };
     };
     auto bootstrap = mosh::bootstrapMoshServer(exec);
     const mosh::MoshBootstrapResult boot = co_await bootstrap;
@@ -222,7 +234,7 @@ QCoro::Task<> SshSession::startMosh() {
                          }});
         },
         [this](QByteArrayView bytes) {
-            queueOutput({QByteArray(bytes.data(), bytes.size()), 0, false, false, {}});
+            queueOutput({QByteArray(bytes.data(), bytes.size()), 0, false, false, {}, true});
         },
         boot.port, this);
     m_mosh = client;
@@ -288,9 +300,12 @@ void SshSession::write(const QByteArray& bytes) {
     if (m_state == SessionState::disconnected)
         return;
     try {
-        if (m_mosh)
-            m_mosh->sendKeys(bytes);
-        else if (m_shell)
+        if (m_mosh) {
+            if (!m_mosh->sendKeys(bytes))
+                writeStatus(std::string(kCrLf) +
+                            colored(kYellow, "[paste refused: too large to send over Mosh]") +
+                            std::string(kCrLf));
+        } else if (m_shell)
             m_shell->write(bytes);
     } catch (const std::exception& e) {
         handleTransportGone(QString::fromUtf8(e.what()));
@@ -388,11 +403,14 @@ void SshSession::processOutput() {
         decoder.decode(piece, text);
         item.offset += n;
         const bool fromShell = item.fromShell;
+        const bool fromMosh = item.fromMosh;
         if (item.offset >= item.data.size())
             m_output.pop_front();
         writeToTerminal(text);
         if (fromShell && m_shell)
             m_shell->consumed(n);
+        if (fromMosh && m_mosh)
+            m_mosh->consumed(n);
     }
     if (m_disposed)
         m_output.clear();

@@ -101,6 +101,7 @@ private:
         bool isStderr = false;
         bool fromShell = false;       // counts against the shell channel's flow control
         std::function<void()> action; // instead of data: runs in order with the output around it
+        bool fromMosh = false;        // counts against the Mosh client's flow control
     };
 
     QCoro::Task<> connectHop(ssh::SshConnection& connection, const ConnectionSpec& hop,

@@ -3,6 +3,7 @@
 #include "core/error.h"
 
 #include <QCoroFuture>
+#include <QCoroTimer>
 #include <QHostInfo>
 #include <QNetworkDatagram>
 #include <QTimer>
@@ -29,14 +30,56 @@ QHostAddress pickAddress(const QList<QHostAddress>& addresses) {
 
 } // namespace
 
-QCoro::Task<MoshBootstrapResult> bootstrapMoshServer(MoshExec exec) {
-    QByteArray output;
+QCoro::Task<MoshBootstrapResult> bootstrapMoshServer(MoshExec exec, std::chrono::milliseconds timeout) {
+    // Shared with the command's callbacks, which may outlive this coroutine.
+    struct Collected {
+        QByteArray output;
+        bool ended = false;
+        bool overflow = false;
+        QTimer wake;
+    };
+    auto collected = std::make_shared<Collected>();
+    collected->wake.setSingleShot(true);
+    MoshCommandEvents events{
+        [collected](QByteArrayView bytes) {
+            if (collected->ended || collected->overflow) {
+                return;
+            }
+            if (collected->output.size() + bytes.size() > kMaxBootstrapOutput) {
+                collected->overflow = true;
+                collected->wake.start(0);
+                return;
+            }
+            collected->output.append(bytes.data(), bytes.size());
+        },
+        [collected] {
+            collected->ended = true;
+            collected->wake.start(0);
+        },
+    };
+
+    std::function<void()> stop;
     try {
-        auto run = exec(QString::fromUtf8(kMoshServerCommand.data(), kMoshServerCommand.size()));
-        output = co_await run;
+        auto run = exec(QString::fromUtf8(kMoshServerCommand.data(), kMoshServerCommand.size()), events);
+        stop = co_await run;
     } catch (const std::exception& e) {
         throw moshLaunchError(e.what());
     }
+    if (!collected->ended && !collected->overflow) {
+        QTimer* wake = &collected->wake;
+        wake->start(timeout);
+        co_await wake;
+    }
+    if (stop) {
+        stop();
+    }
+    if (collected->overflow) {
+        throw moshLaunchError("more than " + std::to_string(kMaxBootstrapOutput / 1024) + " KiB of output");
+    }
+    if (!collected->ended) {
+        throw moshLaunchError("timed out");
+    }
+    const QByteArray& output = collected->output;
     co_return parseMoshConnect(std::string_view(output.constData(), static_cast<std::size_t>(output.size())));
 }
 
@@ -48,12 +91,7 @@ MoshClient::MoshClient(QString host, ByteView key, CloseAction closeAction, Outp
     , m_closeAction(std::move(closeAction))
     , m_outputAction(std::move(outputAction))
     , m_core(
-          key,
-          [this](ByteView bytes) {
-              if (m_outputAction) {
-                  m_outputAction(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-              }
-          },
+          key, [this](ByteView bytes) { onOutput(bytes); },
           [this](const Bytes& datagram) { sendDatagram(datagram); }) {}
 
 MoshClient::~MoshClient() = default;
@@ -94,15 +132,22 @@ QCoro::Task<> MoshClient::start(int rows, int columns) {
     m_socket = socket;
     m_serverAddress = server;
     connect(socket, &QUdpSocket::readyRead, this, &MoshClient::onReadyRead);
-    // Queued so that an error raised inside a send never closes the client half-way through it.
-    connect(
-        socket, &QAbstractSocket::errorOccurred, this,
-        [this] {
-            if (m_socket) {
-                closeWithReason(QStringLiteral("network error: ") + m_socket->errorString());
-            }
-        },
-        Qt::QueuedConnection);
+    connect(socket, &QAbstractSocket::errorOccurred, this, [this] {
+        // A failed send (no route, EAGAIN, a firewall during a network change) is a lost
+        // datagram: the retransmit timer and the heartbeat repair it.
+        if (m_sending) {
+            return;
+        }
+        // Queued so that an error raised inside a read never closes the client half-way through it.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_socket) {
+                    closeWithReason(QStringLiteral("network error: ") + m_socket->errorString());
+                }
+            },
+            Qt::QueuedConnection);
+    });
     connect(
         socket, &QAbstractSocket::stateChanged, this,
         [this](QAbstractSocket::SocketState state) {
@@ -123,11 +168,16 @@ QCoro::Task<> MoshClient::start(int rows, int columns) {
     m_retransmit->start(kRetransmitMs);
 }
 
-void MoshClient::sendKeys(QByteArrayView bytes) {
+bool MoshClient::sendKeys(QByteArrayView bytes) {
     if (m_closed) {
-        return;
+        return true;
     }
-    m_core.sendKeys(asBytes(bytes));
+    try {
+        m_core.sendKeys(asBytes(bytes));
+    } catch (const Error&) {
+        return false;
+    }
+    return true;
 }
 
 void MoshClient::resize(int columns, int rows) {
@@ -147,6 +197,26 @@ void MoshClient::close() {
     closeWithReason(std::nullopt, false);
 }
 
+void MoshClient::consumed(qint64 bytes) {
+    m_unconsumed -= bytes;
+    if (m_readingPaused && m_unconsumed < kOutputLowWater) {
+        m_readingPaused = false;
+        // Queued: the caller is in the middle of parsing our output.
+        QMetaObject::invokeMethod(this, &MoshClient::onReadyRead, Qt::QueuedConnection);
+    }
+}
+
+void MoshClient::onOutput(ByteView bytes) {
+    if (!m_outputAction) {
+        return;
+    }
+    m_unconsumed += static_cast<qint64>(bytes.size());
+    if (m_unconsumed >= kOutputHighWater) {
+        m_readingPaused = true;
+    }
+    m_outputAction(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
 quint16 MoshClient::localPort() const {
     return m_socket ? m_socket->localPort() : 0;
 }
@@ -155,13 +225,15 @@ void MoshClient::sendDatagram(const Bytes& datagram) {
     if (m_closed || !m_socket || !m_serverAddress) {
         return;
     }
+    m_sending = true;
     m_socket->writeDatagram(reinterpret_cast<const char*>(datagram.data()),
                             static_cast<qint64>(datagram.size()), *m_serverAddress,
                             static_cast<quint16>(m_port));
+    m_sending = false;
 }
 
 void MoshClient::onReadyRead() {
-    while (!m_closed && m_socket && m_socket->hasPendingDatagrams()) {
+    while (!m_closed && !m_readingPaused && m_socket && m_socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_socket->receiveDatagram();
         const QByteArray data = datagram.data();
         MoshClientCore::Outcome outcome = MoshClientCore::Outcome::None;

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -18,14 +19,26 @@ class QUdpSocket;
 
 namespace otterterm::mosh {
 
-// Runs one command on the SSH connection (exec request, no pseudo-terminal) and returns its
-// standard output once the channel ends; throws on failure.
-using MoshExec = std::function<QCoro::Task<QByteArray>(QString command)>;
+// The running command as the bootstrap sees it: its standard output in pieces, then its end.
+struct MoshCommandEvents {
+    std::function<void(QByteArrayView stdoutBytes)> output;
+    std::function<void()> end;
+};
 
-// Starts mosh-server through exec with the fixed command line and reads its port and key.
-// Throws MoshException: "Failed to launch mosh-server: ..." when exec fails, or the "did not
-// start" text when the output has no connect line.
-QCoro::Task<MoshBootstrapResult> bootstrapMoshServer(MoshExec exec);
+// Starts one command on the SSH connection (exec request, no pseudo-terminal) and routes its
+// events; yields a function that stops the command. Throws when the command cannot be started.
+using MoshExec = std::function<QCoro::Task<std::function<void()>>(QString command, MoshCommandEvents events)>;
+
+// mosh-server answers with a few lines at once; anything far beyond that is not mosh-server.
+inline constexpr qsizetype kMaxBootstrapOutput = 64 * 1024;
+inline constexpr std::chrono::seconds kBootstrapTimeout{30};
+
+// Starts mosh-server through exec with the fixed command line and reads its port and key once
+// the command ends. Throws MoshException: "Failed to launch mosh-server: ..." when exec fails,
+// the output grows past kMaxBootstrapOutput or the command does not end within the timeout; the
+// "did not start" text when the output has no connect line.
+QCoro::Task<MoshBootstrapResult> bootstrapMoshServer(MoshExec exec,
+                                                     std::chrono::milliseconds timeout = kBootstrapTimeout);
 
 // One Mosh session's client on the UI thread's event loop: user events (keys, sizes) go up as
 // numbered states over UDP, the server's host bytes come down to the output action. It keeps no
@@ -41,6 +54,10 @@ public:
 
     static constexpr int kHeartbeatMs = 3000;
     static constexpr int kRetransmitMs = 1000;
+    // Output handed to the output action and not yet consumed: above the high mark the socket is
+    // no longer read (the server resends what we miss); reading resumes below the low mark.
+    static constexpr qint64 kOutputHighWater = 4 * 1024 * 1024;
+    static constexpr qint64 kOutputLowWater = 1024 * 1024;
 
     // host: the SSH target's host name; key: the 16-byte session key; port: the server's UDP port.
     MoshClient(QString host, ByteView key, CloseAction closeAction, OutputAction outputAction, int port,
@@ -51,12 +68,15 @@ public:
     // Error when the name has no address or the socket cannot be bound.
     QCoro::Task<> start(int rows, int columns);
 
-    // One keystroke event. Ignored once closed; throws Error if the event can never be sent.
-    void sendKeys(QByteArrayView bytes);
+    // One keystroke event. Ignored once closed; false (and nothing sent) when the event is too
+    // large to ever be sent.
+    bool sendKeys(QByteArrayView bytes);
     // One resize event. Ignored once closed.
     void resize(int columns, int rows);
     // Orderly shutdown from our side: three shutdown instructions, no wait, no close action.
     void close();
+    // The receiver of the output action has parsed this many of its bytes.
+    void consumed(qint64 bytes);
 
     bool isClosed() const { return m_closed; }
     // The bound local UDP port (0 before start).
@@ -65,6 +85,7 @@ public:
 
 private:
     void onReadyRead();
+    void onOutput(ByteView bytes);
     void onTimer(bool retransmitOnly);
     void closeWithReason(std::optional<QString> reason, bool notify = true);
     void sendDatagram(const Bytes& datagram);
@@ -79,6 +100,9 @@ private:
     QPointer<QTimer> m_heartbeat;
     QPointer<QTimer> m_retransmit;
     bool m_closed = false;
+    bool m_sending = false;
+    qint64 m_unconsumed = 0;
+    bool m_readingPaused = false;
 };
 
 } // namespace otterterm::mosh

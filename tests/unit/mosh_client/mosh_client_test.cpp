@@ -5,9 +5,14 @@
 #include "mosh_peer.h"
 
 #include <QNetworkDatagram>
+#include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sched.h>
 
 namespace otterterm::mosh {
 namespace {
@@ -22,8 +27,8 @@ struct Seen {
 // A mosh-server of our own on a UDP socket; records every instruction the client sends.
 class ScriptedServer {
 public:
-    ScriptedServer() {
-        m_socket.bind(QHostAddress::LocalHost, 0);
+    explicit ScriptedServer(const QHostAddress& address = QHostAddress::LocalHost) {
+        m_socket.bind(address, 0);
         QObject::connect(&m_socket, &QUdpSocket::readyRead, [this] {
             while (m_socket.hasPendingDatagrams()) {
                 const QNetworkDatagram d = m_socket.receiveDatagram();
@@ -156,35 +161,159 @@ TEST_F(MoshClientTest, CloseActionMayDestroyTheClient) {
     QTest::qWait(50);
 }
 
-QCoro::Task<QByteArray> answer(QByteArray output, bool fail) {
-    if (fail) {
-        throw Error("exec request refused");
+// Hundreds of instructions of 256 KiB each (they compress to a few hundred bytes) arrive while
+// nobody consumes the output: the client stops reading a little past the high mark, and takes up
+// the rest once the output is consumed.
+TEST_F(MoshClientTest, StopsReadingWhileItsOutputIsNotConsumed) {
+    auto client = makeClient("127.0.0.1", server.port());
+    runBlocking(client->start(24, 80));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.received.empty(); }, 5000));
+    const std::string chunk(256 * 1024, 'x');
+    constexpr int kInstructions = 40; // 10 MiB in all
+    for (int i = 1; i <= kInstructions; ++i) {
+        server.send(0, i, 1, test::hostDiff({chunk}));
     }
-    co_return output;
+    QTest::qWait(500);
+    EXPECT_GE(output.size(), MoshClient::kOutputHighWater);
+    EXPECT_LE(output.size(), MoshClient::kOutputHighWater + qsizetype(chunk.size()));
+    EXPECT_FALSE(client->isClosed());
+
+    const qsizetype total = qsizetype(chunk.size()) * kInstructions;
+    qsizetype consumed = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            client->consumed(output.size() - consumed);
+            consumed = output.size();
+            return output.size() == total;
+        },
+        10000))
+        << output.size();
+    EXPECT_EQ(client->state().remoteState(), kInstructions);
+}
+
+bool runIp(const QStringList& arguments) {
+    QProcess ip;
+    ip.start("ip", arguments);
+    return ip.waitForFinished(5000) && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
+}
+
+// Moves this thread into a network namespace of its own, where a routing rule can make every send
+// to 127.0.0.2 fail (as while the network changes) and be removed again.
+bool enterPrivateNetwork(std::string& why) {
+    if (::unshare(CLONE_NEWNET) != 0) {
+        why = std::string("no network namespace: ") + std::strerror(errno);
+        return false;
+    }
+    // The local routes move behind the blocking rule's place in the rule list.
+    if (!runIp({"link", "set", "lo", "up"}) || !runIp({"rule", "add", "pref", "100", "lookup", "local"}) ||
+        !runIp({"rule", "del", "pref", "0", "lookup", "local"})) {
+        why = "the ip tool (iproute2) could not set up the namespace";
+        return false;
+    }
+    return true;
+}
+
+bool blockSends(const QString& kind, bool on) {
+    return runIp({"rule", on ? "add" : "del", "pref", "50", "to", "127.0.0.2", kind});
+}
+
+TEST(MoshClientNetwork, FailedSendsAreLostDatagramsAndTheSessionGoesOn) {
+    std::string why;
+    if (!enterPrivateNetwork(why)) {
+        GTEST_SKIP() << why;
+    }
+    ScriptedServer server(QHostAddress("127.0.0.2"));
+    int closeCalls = 0;
+    MoshClient client(
+        "127.0.0.2", kKey, [&](const std::optional<QString>&) { ++closeCalls; }, nullptr, server.port());
+    runBlocking(client.start(24, 80));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.received.empty(); }, 5000));
+    server.send(0, 1, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.state().acknowledgedState() == 1; }, 5000));
+
+    // "unreachable" fails sends with ENETUNREACH, "prohibit" with EACCES.
+    const QString kinds[] = {"unreachable", "prohibit"};
+    for (const QString& kind : kinds) {
+        SCOPED_TRACE(kind.toStdString());
+        ASSERT_TRUE(blockSends(kind, true));
+        QTest::qWait(100); // what was sent before arrives first
+        const std::size_t before = server.received.size();
+        client.sendKeys("k");
+        QTest::qWait(1500); // the retransmit fails as well
+        EXPECT_EQ(server.received.size(), before);
+        ASSERT_TRUE(blockSends(kind, false));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() > before; }, 5000));
+        EXPECT_FALSE(client.isClosed());
+        EXPECT_EQ(closeCalls, 0);
+    }
+    // Both keystrokes reach the server with the next sends.
+    EXPECT_EQ(server.received.back().newNum, 3);
+    EXPECT_EQ(server.received.back().events, 2u);
+}
+
+// Plays the command: output pieces and the end, as the test script says, after the exec is up.
+struct ScriptedCommand {
+    QStringList commands;
+    std::vector<QByteArray> pieces;
+    bool ends = true;
+    bool refuse = false;
+    int stops = 0;
+};
+
+MoshExec execFor(ScriptedCommand& script) {
+    return [&script](QString command, MoshCommandEvents events) -> QCoro::Task<std::function<void()>> {
+        script.commands.push_back(command);
+        if (script.refuse) {
+            throw Error("exec request refused");
+        }
+        QTimer::singleShot(0, [&script, events] {
+            for (const QByteArray& piece : script.pieces) {
+                events.output(piece);
+            }
+            if (script.ends) {
+                events.end();
+            }
+        });
+        co_return [&script] { ++script.stops; };
+    };
 }
 
 TEST(MoshBootstrap, RunsTheCommandAndReadsPortAndKey) {
-    QString command;
-    const auto result = runBlocking(bootstrapMoshServer([&](QString c) {
-        command = c;
-        return answer("\r\nMOSH CONNECT 60004 AAECAwQFBgcICQoLDA0ODw\r\n", false);
-    }));
-    EXPECT_EQ(command, "mosh-server new -c 256 -l LANG=en_US.UTF-8");
+    ScriptedCommand script;
+    script.pieces = {"\r\nMOSH CONNECT 600", "04 AAECAwQFBgcICQoLDA0ODw\r\n"};
+    const auto result = runBlocking(bootstrapMoshServer(execFor(script)));
+    EXPECT_EQ(script.commands, QStringList{"mosh-server new -c 256 -l LANG=en_US.UTF-8"});
     EXPECT_EQ(result.port, 60004);
     EXPECT_EQ(result.key.size(), 16u);
+    EXPECT_EQ(script.stops, 1);
+}
 
-    const std::pair<bool, const char*> failures[] = {
-        {true, "Failed to launch mosh-server: exec request refused"},
-        {false, "mosh-server did not start (is mosh installed on the server?)"},
+TEST(MoshBootstrap, FailuresSayWhatWentWrong) {
+    const QByteArray connect = "MOSH CONNECT 60004 AAECAwQFBgcICQoLDA0ODw\r\n";
+    struct Case {
+        const char* name;
+        ScriptedCommand script;
+        const char* text;
     };
-    for (const auto& [refuse, text] : failures) {
+    Case cases[] = {
+        {"refused", {{}, {}, true, true}, "Failed to launch mosh-server: exec request refused"},
+        {"no connect line",
+         {{}, {"bash: mosh-server: not found"}},
+         "mosh-server did not start (is mosh installed on the server?)"},
+        // A server that never stops talking is cut off, even after a valid line.
+        {"endless output",
+         {{}, {connect, QByteArray(kMaxBootstrapOutput, 'y')}, false},
+         "Failed to launch mosh-server: more than 64 KiB of output"},
+        {"never ends", {{}, {connect}, false}, "Failed to launch mosh-server: timed out"},
+    };
+    for (Case& c : cases) {
         try {
-            runBlocking(bootstrapMoshServer(
-                [refuse = refuse](QString) { return answer("bash: mosh-server: not found", refuse); }));
-            ADD_FAILURE() << text;
+            runBlocking(bootstrapMoshServer(execFor(c.script), std::chrono::milliseconds(200)));
+            ADD_FAILURE() << c.name;
         } catch (const MoshException& e) {
-            EXPECT_STREQ(e.what(), text);
+            EXPECT_STREQ(e.what(), c.text) << c.name;
         }
+        EXPECT_EQ(c.script.stops, c.script.refuse ? 0 : 1) << c.name;
     }
 }
 

@@ -1,0 +1,79 @@
+// A whole session over Mosh: logged in through a real sshd, handed over to the real mosh-server.
+#include "core/known_hosts.h"
+#include "core/mosh/mosh_client.h"
+#include "core/ssh_session.h"
+#include "sshd_fixture.h"
+#include "temp_app_dirs.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+namespace otterterm {
+namespace {
+
+bool waitUntil(const auto& done, int timeoutMs = 20000) {
+    return test::waitUntil(done, timeoutMs);
+}
+
+class MoshSessionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = new test::SshServer();
+        server->start();
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override {
+        m_knownHosts = KnownHosts::load(m_dataDirs.root());
+        m_manager = std::make_unique<SshSessionManager>(m_knownHosts.get());
+    }
+
+    // A connected Mosh session showing the remote prompt.
+    SshSession* openMosh() {
+        ConnectionSpec spec;
+        spec.host = QString::fromStdString(server->host());
+        spec.port = server->port();
+        spec.username = QString::fromStdString(server->user());
+        spec.password = QString::fromStdString(server->password());
+        spec.useMosh = true;
+        auto acceptAll = [](QString, int, QString, QString, HostKeyStatus) -> QCoro::Task<bool> {
+            co_return true;
+        };
+        SshSession* s = m_manager->open(spec, acceptAll, false);
+        EXPECT_TRUE(waitUntil([&] { return s->state() != SessionState::connecting; }));
+        EXPECT_EQ(s->state(), SessionState::connected) << s->bufferText().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return s->bufferText().contains("~$"); }))
+            << s->bufferText().toStdString();
+        return s;
+    }
+
+    static test::SshServer* server;
+    test::TempAppDirs m_dataDirs;
+    std::unique_ptr<KnownHosts> m_knownHosts;
+    std::unique_ptr<SshSessionManager> m_manager;
+};
+test::SshServer* MoshSessionTest::server = nullptr;
+
+// Ten million random CJK characters compress to well over the 15 MiB one Mosh event can carry.
+TEST_F(MoshSessionTest, PasteTooLargeToSendIsRefusedAndTheSessionGoesOn) {
+    SshSession* s = openMosh();
+    ASSERT_EQ(s->state(), SessionState::connected);
+    QString paste(10'000'000, Qt::Uninitialized);
+    QRandomGenerator random(7);
+    for (QChar& c : paste)
+        c = QChar(char16_t(0x4E00 + random.bounded(0x5000)));
+    s->sendText(paste);
+
+    EXPECT_TRUE(s->bufferText().contains("[paste refused: too large to send over Mosh]"));
+    EXPECT_EQ(s->state(), SessionState::connected);
+    EXPECT_FALSE(s->mosh()->isClosed());
+    s->sendText(QStringLiteral("echo still-$((40+2))"), true);
+    EXPECT_TRUE(waitUntil([&] { return s->bufferText().contains("still-42"); }))
+        << s->bufferText().toStdString();
+}
+
+} // namespace
+} // namespace otterterm
