@@ -81,7 +81,8 @@ MoshClientCore::Outcome MoshClientCore::handleInstruction(ByteView bytes) {
     if (instruction->newNum == kShutdownState) {
         return Outcome::ServerShutdown;
     }
-    if (instruction->ackNum > m_acknowledgedState) {
+    // An acknowledgement of a state we never sent would hide every later event from the server.
+    if (instruction->ackNum > m_acknowledgedState && instruction->ackNum <= m_newestState) {
         m_acknowledgedState = instruction->ackNum;
         while (!m_pending.empty() && m_pending.front().num <= m_acknowledgedState) {
             m_pending.pop_front();

@@ -177,6 +177,20 @@ TEST_F(MoshClientCoreTest, AppliesOnlyDiffsFromAKnownBase) {
     EXPECT_EQ(sent.size(), before) << "an ignored state sends nothing";
 }
 
+// A server that acknowledges a state we never sent must not make later keystrokes invisible to it.
+TEST_F(MoshClientCoreTest, AcknowledgementsOfStatesNeverSentAreIgnored) {
+    core.resize(80, 24);
+    deliver(0, 1, 1000, hostDiff({"$ "}));
+    EXPECT_EQ(core.acknowledgedState(), 0);
+    EXPECT_EQ(core.pendingEvents().size(), 1u);
+
+    core.sendKeys(bytesOf("a"));
+    EXPECT_EQ(lastSent().events, (std::vector<std::string>{kResize, kKeyA}));
+    deliver(1, 2, 2);
+    EXPECT_EQ(core.acknowledgedState(), 2);
+    EXPECT_TRUE(core.pendingEvents().empty());
+}
+
 TEST_F(MoshClientCoreTest, SplitUtf8IsCompletedByTheNextPayload) {
     Utf8StreamDecoder decoder;
     std::string text;
