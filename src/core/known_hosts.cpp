@@ -5,11 +5,14 @@
 #include "platform/app_paths.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <algorithm>
 
 namespace otterterm {
 
 namespace {
+
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 
 std::optional<QDateTime> parseTime(const std::optional<std::string>& text) {
     if (!text)
@@ -41,6 +44,7 @@ std::unique_ptr<KnownHosts> KnownHosts::load(const QString& directory) {
     QFile file(store->m_path);
     if (!file.open(QIODevice::ReadOnly))
         return store;
+    file.setPermissions(kOwnerOnly); // written by an older version, or with a loose umask
     const QByteArray text = file.readAll();
     for (const known_hosts_file::Member& member : known_hosts_file::parse(text.toStdString())) {
         KnownHostEntry entry{QString::fromStdString(member.host), member.port,
@@ -112,9 +116,12 @@ void KnownHosts::save() const {
         members.push_back(std::move(member));
     }
     const std::string text = known_hosts_file::serialize(members);
-    QFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(text.data(), qint64(text.size())) != qint64(text.size()))
+    // Through a temporary file and a rename: a crash or a full disk leaves the old file whole.
+    // Flushed first: Qt 6.4's commit() renames even when its own final flush failed.
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly) ||
+        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush() ||
+        !file.commit())
         throw Error(QStringLiteral("Cannot write %1: %2").arg(m_path, file.errorString()).toStdString());
 }
 

@@ -1,6 +1,7 @@
 #include "platform/app_paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace otterterm::AppPaths {
@@ -8,6 +9,9 @@ namespace otterterm::AppPaths {
 QString dataDirectory() {
     const QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(path);
+    // The folder holds the database and the accepted host keys: the owner's alone, also when an
+    // earlier version or a loose umask made it readable to others.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
 }
 

@@ -6,7 +6,7 @@
 // reports) and the temporary directory. Tests move them with XDG_DATA_HOME.
 namespace otterterm::AppPaths {
 
-QString dataDirectory(); // created on first use
+QString dataDirectory(); // created on first use, and kept private (0700)
 QString databaseFile();
 QString crashReportDirectory();
 QString tempDirectory();

@@ -2,7 +2,10 @@
 
 #include "core/error.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace otterterm::db {
 
@@ -13,10 +16,26 @@ struct StatementGuard {
     ~StatementGuard() { sqlite3_finalize(stmt); }
 };
 
+// The database holds the user's hosts and settings: the owner's alone whatever the umask, and an
+// older file is tightened too. SQLite gives its journal, WAL and shared-memory files the mode of
+// the database file; ones left behind by an earlier run are tightened here.
+void makePrivate(const QByteArray& path) {
+    if (path.isEmpty() || path.startsWith(':'))
+        return;
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return; // sqlite3_open_v2 reports why
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        ::chmod((path + suffix).constData(), 0600);
+}
+
 } // namespace
 
 SqliteConnection::SqliteConnection(const QString& path) {
     const QByteArray utf8 = path.toUtf8();
+    makePrivate(utf8);
     const int rc =
         sqlite3_open_v2(utf8.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {

@@ -3,10 +3,13 @@
 #include "core/known_hosts_file.h"
 #include "core/run_blocking.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace otterterm {
 namespace {
@@ -133,6 +136,28 @@ TEST_F(KnownHostsTest, AWriteFailureReachesTheCallerAndKeepsTheChange) {
     auto store = KnownHosts::load(readOnly.path() + "/missing-folder");
     EXPECT_THROW(runBlocking(store->accept("h", 22, fpA, std::nullopt)), Error);
     EXPECT_EQ(store->check("h", 22, fpA), HostKeyStatus::known);
+}
+
+// A full disk mid-write (here: a file size limit below the new file's size) must leave the old
+// file whole, so a changed key still shows as a mismatch and not as an unknown host.
+TEST_F(KnownHostsTest, AFailedRewriteLeavesTheOldFileWhole) {
+    auto store = load();
+    runBlocking(store->accept("host", 22, fpA, QString("ssh-ed25519")));
+    const QByteArray before = fileText();
+
+    struct rlimit previous {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = previous;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_THROW(runBlocking(store->accept("other", 22, fpB, QString("ssh-ed25519"))), Error);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousSignal);
+
+    EXPECT_EQ(fileText(), before);
+    EXPECT_EQ(load()->check("host", 22, fpB), HostKeyStatus::mismatch);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"known_hosts.json"});
 }
 
 } // namespace
