@@ -87,6 +87,14 @@ protected:
 
     static bool settled(SshSession* s) { return s->state() != SessionState::connecting; }
 
+    // Opens a session and waits until it is connected; null, with the test failed, when it is not.
+    SshSession* connectedSession(const ConnectionSpec& spec, int timeoutMs = 15000) {
+        SshSession* s = open(spec);
+        EXPECT_TRUE(waitUntil([&] { return settled(s); }, timeoutMs));
+        EXPECT_EQ(s->state(), SessionState::connected) << s->bufferText().toStdString();
+        return s->state() == SessionState::connected ? s : nullptr;
+    }
+
     // Types a command and waits for a marker that only its output can contain.
     static bool run(SshSession* s, const QString& command, const QString& marker) {
         s->sendText(command, true);
@@ -171,9 +179,8 @@ TEST_F(OpenSshSessionTest, SeveralKeysInOneTextAreEachOffered) {
     const KeyPair stranger = generateKey(keys->path(), "stranger", "ed25519");
     const KeyPair member = generateKey(keys->path(), "member", "ed25519");
     server->authorizeKey(member.publicKeyLine);
-    SshSession* s = open(keySpec(*server, "comment line\n" + stranger.privateKey + "\n" + member.privateKey));
-    ASSERT_TRUE(waitUntil([&] { return settled(s); }));
-    EXPECT_EQ(s->state(), SessionState::connected) << s->bufferText().toStdString();
+    EXPECT_TRUE(connectedSession(
+        keySpec(*server, "comment line\n" + stranger.privateKey + "\n" + member.privateKey)));
 }
 
 TEST_F(OpenSshSessionTest, UnreadableKeysFailWithClearTexts) {
@@ -227,16 +234,16 @@ TEST_F(OpenSshSessionTest, RejectedKeyEndsTheSessionAndStoresNothing) {
 }
 
 TEST_F(OpenSshSessionTest, ResizeReachesTheRemoteSide) {
-    SshSession* s = open(passwordSpec(*server));
-    ASSERT_TRUE(waitUntil([&] { return s->state() == SessionState::connected; }));
+    SshSession* s = connectedSession(passwordSpec(*server));
+    ASSERT_TRUE(s);
     EXPECT_TRUE(run(s, "stty size", "24 80"));
     s->terminal().resize(100, 30);
     EXPECT_TRUE(run(s, "stty size", "30 100"));
 }
 
 TEST_F(OpenSshSessionTest, RemoteExitShowsConnectionClosed) {
-    SshSession* s = open(passwordSpec(*server));
-    ASSERT_TRUE(waitUntil([&] { return s->state() == SessionState::connected; }));
+    SshSession* s = connectedSession(passwordSpec(*server));
+    ASSERT_TRUE(s);
     s->sendText("echo bye-bye; exit", true);
     ASSERT_TRUE(waitUntil([&] { return s->state() == SessionState::disconnected; }));
     const QString text = s->bufferText();
@@ -248,15 +255,15 @@ TEST_F(OpenSshSessionTest, RemoteExitShowsConnectionClosed) {
 }
 
 TEST_F(OpenSshSessionTest, InvalidUtf8BecomesAReplacementCharacter) {
-    SshSession* s = open(passwordSpec(*server));
-    ASSERT_TRUE(waitUntil([&] { return s->state() == SessionState::connected; }));
+    SshSession* s = connectedSession(passwordSpec(*server));
+    ASSERT_TRUE(s);
     EXPECT_TRUE(run(s, R"(printf 'a\377b\n'; echo still-here)", QString("a") + QChar(0xFFFD) + "b"));
     EXPECT_TRUE(waitUntil([&] { return s->bufferText().contains("still-here\n"); }));
 }
 
 TEST_F(OpenSshSessionTest, OverlongOscIsCutAndTheNoticeFollowsItsChunk) {
-    SshSession* s = open(passwordSpec(*server));
-    ASSERT_TRUE(waitUntil([&] { return s->state() == SessionState::connected; }));
+    SshSession* s = connectedSession(passwordSpec(*server));
+    ASSERT_TRUE(s);
     // 200,000 body characters over the cap of 12 MiB (more than one parsed piece, so the notice comes
     // before the text that follows); the sequence's own BEL is dropped with the excess.
     s->sendText(R"(printf '\033]1337;File=:'; head -c 12782912 /dev/zero | tr '\0' A; printf '\a'; )"
@@ -278,7 +285,7 @@ TEST_F(OpenSshSessionTest, ClosingWhileConnectingLeavesNothingBehind) {
     EXPECT_EQ(m_manager->activeIndex(), 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // Later events of the abandoned connection change nothing: no prompt, no crash.
-    waitUntil([] { return false; }, 500);
+    test::pumpEvents(500);
     EXPECT_TRUE(m_manager->sessions().isEmpty());
     EXPECT_TRUE(m_prompts.empty());
     EXPECT_TRUE(s.isNull()); // deleted by the manager
@@ -323,17 +330,16 @@ TEST_F(OpenSshSessionTest, MoshHandOverRunsTheTerminalOverMosh) {
 TEST_F(OpenSshSessionTest, MoshShowsTheOutputOfEveryCommandTypedAtThePrompt) {
     ConnectionSpec spec = passwordSpec(*server);
     spec.useMosh = true;
-    SshSession* s = open(spec);
-    ASSERT_TRUE(waitUntil([&] { return settled(s); }, 20000));
-    ASSERT_EQ(s->state(), SessionState::connected) << s->bufferText().toStdString();
+    SshSession* s = connectedSession(spec, 20000);
+    ASSERT_TRUE(s);
     ASSERT_TRUE(waitUntil([&] { return s->bufferText().contains("~$"); })) << s->bufferText().toStdString();
     for (int i = 1; i <= 3; ++i) {
         if (i == 3)
-            waitUntil([] { return false; }, 3500);
+            test::pumpEvents(3500);
         const QString command = QStringLiteral("echo mosh-$((%1+40))").arg(i);
         for (QChar c : command) {
             s->sendText(QString(c), false);
-            waitUntil([] { return false; }, 20);
+            test::pumpEvents(20);
         }
         const QString marker = QStringLiteral("mosh-%1").arg(40 + i);
         EXPECT_TRUE(run(s, QString(), marker)) << "command " << i << ":\n" << s->bufferText().toStdString();
@@ -359,8 +365,8 @@ TEST_F(SessionTest, ChangedHostKeyIsReportedAsMismatch) {
 TEST_F(SessionTest, KeepAliveRequestsWantAReplyAndTheirRefusalIsIgnored) {
     SshServer server;
     server.start();
-    SshSession* s = open(passwordSpec(server));
-    ASSERT_TRUE(waitUntil([&] { return s->state() == SessionState::connected; }));
+    SshSession* s = connectedSession(passwordSpec(server));
+    ASSERT_TRUE(s);
     const auto requests = [&] {
         const std::string log = server.log();
         const std::string needle = "rtype keepalive@openssh.com want_reply 1";
@@ -378,8 +384,8 @@ TEST_F(SessionTest, KeepAliveRequestsWantAReplyAndTheirRefusalIsIgnored) {
 TEST_F(SessionTest, ServerKilledMidSessionShowsConnectionClosed) {
     SshServer server;
     server.start();
-    SshSession* s = open(passwordSpec(server));
-    ASSERT_TRUE(waitUntil([&] { return s->state() == SessionState::connected; }));
+    SshSession* s = connectedSession(passwordSpec(server));
+    ASSERT_TRUE(s);
     server.kill();
     ASSERT_TRUE(waitUntil([&] { return s->state() == SessionState::disconnected; }));
     EXPECT_TRUE(s->bufferText().contains("[connection closed]"));
@@ -392,9 +398,8 @@ TEST_F(SessionTest, TwoJumpHostsInOrderEachKeyCheckedOnItsOwnHostAndPort) {
     target.start();
     ConnectionSpec spec = passwordSpec(target);
     spec.jumps = {passwordSpec(j1), passwordSpec(j2)};
-    SshSession* s = open(spec);
-    ASSERT_TRUE(waitUntil([&] { return settled(s); }, 30000));
-    ASSERT_EQ(s->state(), SessionState::connected) << s->bufferText().toStdString();
+    SshSession* s = connectedSession(spec, 30000);
+    ASSERT_TRUE(s);
     const QString user = QString::fromStdString(target.user());
     const QString via1 = QString("[via %1@127.0.0.1:%2]").arg(user).arg(j1.port());
     const QString via2 = QString("[via %1@127.0.0.1:%2]").arg(user).arg(j2.port());
@@ -430,9 +435,8 @@ TEST_F(SessionTest, RejectedKeyOnAJumpHopStopsBeforeTheNextHops) {
 TEST_F(SessionTest, DropbearPasswordKeyAndShell) {
     SshServer server(SshServer::Kind::Dropbear);
     server.start();
-    SshSession* s = open(passwordSpec(server));
-    ASSERT_TRUE(waitUntil([&] { return settled(s); }));
-    ASSERT_EQ(s->state(), SessionState::connected) << s->bufferText().toStdString();
+    SshSession* s = connectedSession(passwordSpec(server));
+    ASSERT_TRUE(s);
     EXPECT_EQ(m_prompts.at(0).fingerprint.toStdString(), server.ed25519Fingerprint());
     EXPECT_TRUE(run(s, "echo dropbear-$((2*21))", "dropbear-42"));
 

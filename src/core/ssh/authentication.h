@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <libssh/libssh.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace otterterm::ssh {
+
+// The private keys of one login, parsed from key text (which may hold several keys) before the key
+// exchange, so an unreadable key fails before anything is sent. Freed on destruction.
+class PrivateKeys {
+public:
+    PrivateKeys() = default;
+    ~PrivateKeys() { clear(); }
+    PrivateKeys(const PrivateKeys&) = delete;
+    PrivateKeys& operator=(const PrivateKeys&) = delete;
+
+    // Parses each key of the text; on failure the reason, and no key is kept.
+    std::optional<std::string> load(const QString& pemText, const std::optional<QString>& passphrase);
+    const std::vector<ssh_key>& keys() const { return m_keys; }
+    void clear();
+
+private:
+    std::vector<ssh_key> m_keys;
+};
+
+enum class AuthResult { accepted, refused, connectionLost };
+
+// Public key (each key in order), then the password if one is given, then "none".
+AuthResult authenticate(ssh_session session, const PrivateKeys& keys, const std::optional<QString>& password);
+
+} // namespace otterterm::ssh

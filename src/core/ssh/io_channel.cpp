@@ -1,0 +1,95 @@
+#include "core/ssh/io_channel.h"
+
+#include "core/ssh/session_error.h"
+
+#include <algorithm>
+
+namespace otterterm::ssh {
+
+namespace {
+constexpr size_t kReadBudget = 1024 * 1024;
+} // namespace
+
+IoChannel::IoChannel(ssh_channel channel, bool& activity)
+    : m_channel(channel) {
+    // A read of one channel can make libssh take in packets for another, which then wait in its
+    // buffers rather than on the socket; these callbacks flag any arrival so the loop looks again
+    // before it sleeps in poll(). The data itself stays in libssh's buffer.
+    ssh_callbacks_init(&m_callbacks);
+    m_callbacks.userdata = &activity;
+    m_callbacks.channel_data_function = [](ssh_session, ssh_channel, void*, uint32_t, int, void* flag) {
+        *static_cast<bool*>(flag) = true;
+        return 0;
+    };
+    m_callbacks.channel_eof_function = [](ssh_session, ssh_channel, void* flag) {
+        *static_cast<bool*>(flag) = true;
+    };
+    m_callbacks.channel_close_function = [](ssh_session, ssh_channel, void* flag) {
+        *static_cast<bool*>(flag) = true;
+    };
+    ssh_set_channel_callbacks(m_channel, &m_callbacks);
+}
+
+IoChannel::~IoChannel() {
+    if (m_channel)
+        release(false);
+}
+
+void IoChannel::release(bool transportAlive) {
+    if (!m_channel)
+        return;
+    ssh_remove_channel_callbacks(m_channel, &m_callbacks);
+    if (transportAlive && !ssh_channel_is_closed(m_channel))
+        ssh_channel_close(m_channel);
+    ssh_channel_free(m_channel);
+    m_channel = nullptr;
+}
+
+void IoChannel::resize(int cols, int rows) {
+    ssh_channel_change_pty_size(m_channel, cols, rows);
+}
+
+bool IoChannel::sendInput(std::string& error) {
+    while (!m_toRemote.empty()) {
+        const int n =
+            ssh_channel_write(m_channel, m_toRemote.data(), static_cast<uint32_t>(m_toRemote.size()));
+        if (n == SSH_ERROR) {
+            error = sessionError(ssh_channel_get_session(m_channel));
+            return false;
+        }
+        if (n <= 0)
+            break; // remote window full: the window adjust arrives on the session socket
+        m_toRemote.erase(0, static_cast<size_t>(n));
+    }
+    if (m_eofWanted && m_toRemote.empty() && !m_eofSent) {
+        ssh_channel_send_eof(m_channel);
+        m_eofSent = true;
+    }
+    return true;
+}
+
+bool IoChannel::readStream(bool isStderr, bool& eof, bool& more, std::string& error,
+                           const std::function<bool()>& mayRead,
+                           const std::function<void(const char*, size_t)>& sink) {
+    char buf[kReadChunk];
+    size_t budget = kReadBudget;
+    while (!eof && budget > 0 && mayRead()) {
+        const int n = ssh_channel_read_nonblocking(m_channel, buf, sizeof buf, isStderr ? 1 : 0);
+        if (n > 0) {
+            sink(buf, static_cast<size_t>(n));
+            budget -= std::min<size_t>(budget, static_cast<size_t>(n));
+            if (budget == 0)
+                more = true;
+        } else if (n == SSH_EOF) {
+            eof = true;
+        } else if (n == 0 || n == SSH_AGAIN) {
+            return true;
+        } else {
+            error = sessionError(ssh_channel_get_session(m_channel));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace otterterm::ssh

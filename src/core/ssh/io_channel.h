@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+#include <libssh/callbacks.h>
+#include <libssh/libssh.h>
+#include <poll.h>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace otterterm::ssh {
+
+// One open libssh channel, served by its connection's I/O thread. The base moves input towards the
+// remote side and reads the remote streams; each kind of channel says where the output goes and
+// when it is over.
+class IoChannel {
+public:
+    // activity is set whenever packets for the channel arrive, even while another channel is read.
+    IoChannel(ssh_channel channel, bool& activity);
+    virtual ~IoChannel();
+    IoChannel(const IoChannel&) = delete;
+    IoChannel& operator=(const IoChannel&) = delete;
+
+    // One turn of the loop: moves what it can both ways. False once the channel is over, with the
+    // reason in error when it failed. Sets more when work is left for the next turn.
+    virtual bool pump(bool& more, std::string& error) = 0;
+    // The channel is over (error is empty for a normal end): tells whoever waits on it.
+    virtual void finish(const std::string& error) = 0;
+    // Descriptors other than the session socket that have work for this channel.
+    virtual void addPollFds(std::vector<pollfd>&) const {}
+
+    void queueInput(std::string_view data) { m_toRemote.append(data); }
+    void resize(int cols, int rows);
+    // Closes the channel on the wire (unless the transport is gone) and frees it.
+    void release(bool transportAlive);
+
+protected:
+    static constexpr size_t kReadChunk = 64 * 1024;
+
+    // Sends queued input as far as the remote window allows, then EOF once asked for and drained.
+    bool sendInput(std::string& error);
+    void requestEof() { m_eofWanted = true; }
+    bool inputPending() const { return !m_toRemote.empty(); }
+    bool eofSent() const { return m_eofSent; }
+    // Reads one stream into sink while mayRead() allows, up to a budget per turn so channels and
+    // commands take turns; eof turns true at its end. False on an error.
+    bool readStream(bool isStderr, bool& eof, bool& more, std::string& error,
+                    const std::function<bool()>& mayRead,
+                    const std::function<void(const char*, size_t)>& sink);
+    bool remoteClosed() const { return ssh_channel_is_closed(m_channel); }
+
+    bool m_stdoutEof = false;
+    bool m_stderrEof = false;
+
+private:
+    ssh_channel m_channel;
+    ssh_channel_callbacks_struct m_callbacks{};
+    std::string m_toRemote;
+    bool m_eofWanted = false;
+    bool m_eofSent = false;
+};
+
+} // namespace otterterm::ssh

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "core/ssh/async_result.h"
+#include "core/ssh/authentication.h"
+#include "core/ssh/io_channel.h"
+#include "core/ssh/ssh_connection.h"
+
+#include <QByteArray>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <libssh/libssh.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace otterterm::ssh {
+
+// Every request on a connection that has been closed (or lost) fails with this text.
+inline constexpr const char* kConnectionClosed = "The connection is closed";
+
+// The I/O thread of one connection: it runs the connection's libssh session and all of its
+// channels, and takes requests from the UI thread through post(). Everything below "I/O thread
+// only" runs on that thread.
+class IoLoop : public std::enable_shared_from_this<IoLoop> {
+public:
+    IoLoop();
+    ~IoLoop();
+
+    void start();
+
+    // Any thread.
+    void post(std::function<void(IoLoop&)> fn);
+    void wake();
+    void abort();
+
+    // ---- I/O thread only below ----
+
+    void doTcp(const std::string& host, int port, AsyncResult<Unit> result);
+    void adoptSocket(int fd, std::string host, int port);
+    void doHandshake(Credentials credentials, AsyncResult<HostKeyInfo> result);
+    void doAuthenticate(AsyncResult<Unit> result);
+    // With a command: an exec request without a pseudo-terminal; else a pty and a shell.
+    void doOpenShell(int cols, int rows, const std::optional<std::string>& command,
+                     AsyncResult<std::shared_ptr<SshChannel>> result);
+    void doExec(const std::string& command, AsyncResult<QByteArray> result);
+    void doOpenTunnel(const std::string& host, int port, AsyncResult<int> result);
+    void writeChannel(int id, const QByteArray& data);
+    void resizeChannel(int id, int cols, int rows);
+    // Closed by the UI side: nothing more to tell it.
+    void closeChannel(int id);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void run();
+    void runCommands();
+    void pumpChannels(bool& more);
+    void waitForEvents(bool more);
+    void transportGone(const std::string& error);
+    void cleanup();
+    bool live() const { return !m_stop && m_session && !m_dead; }
+    bool failIfClosed(const auto& result) {
+        if (live())
+            return false;
+        result.reject(kConnectionClosed);
+        return true;
+    }
+    // Opens a session channel running the command, or a shell on a pty of that size; on failure
+    // returns null with the reason in error.
+    ssh_channel openSessionChannel(const std::optional<std::string>& command, int cols, int rows,
+                                   std::string& error);
+    void endChannel(std::map<int, std::unique_ptr<IoChannel>>::iterator it, const std::string& error);
+
+    int m_wakeFd;
+    std::atomic<int> m_abortFd{-1};
+    std::atomic<bool> m_stop{false};
+    std::mutex m_queueMutex;
+    std::deque<std::function<void(IoLoop&)>> m_queue;
+
+    ssh_session m_session = nullptr;
+    ssh_event m_event = nullptr;
+    bool m_authenticated = false;
+    bool m_dead = false;
+    std::optional<QString> m_password;
+    PrivateKeys m_keys;
+    int m_fd = -1; // transport socket until the handshake hands it to libssh
+    std::string m_host;
+    int m_port = 22;
+    std::map<int, std::unique_ptr<IoChannel>> m_channels;
+    int m_nextId = 0;
+    bool m_activity = false;
+    Clock::time_point m_nextKeepalive;
+};
+
+} // namespace otterterm::ssh

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/ssh/io_channel.h"
+
+namespace otterterm::ssh {
+
+// A direct-tcpip channel pumped to and from one end of a socket pair; the caller holds the other
+// end (for example as the socket of the next connection in a jump chain).
+class TunnelChannel : public IoChannel {
+public:
+    // Takes ownership of fd (non-blocking).
+    TunnelChannel(ssh_channel channel, bool& activity, int fd)
+        : IoChannel(channel, activity)
+        , m_fd(fd) {}
+    ~TunnelChannel() override;
+
+    bool pump(bool& more, std::string& error) override;
+    void finish(const std::string&) override {}
+    void addPollFds(std::vector<pollfd>& fds) const override;
+
+private:
+    // Socket to channel: queues what the socket has, or the EOF once it ends.
+    void readSocket(bool& more);
+    // Channel output to the socket; false when the other end went away.
+    bool writeSocket();
+
+    int m_fd;
+    std::string m_toSocket;
+    bool m_socketReadEof = false;
+    bool m_socketWriteShut = false;
+};
+
+} // namespace otterterm::ssh
