@@ -4,6 +4,8 @@
 #include "core/terminal/grid.h"
 #include "core/terminal/history.h"
 #include "core/terminal/key_encoder.h"
+#include "core/terminal/modes.h"
+#include "core/terminal/mouse_encoder.h"
 #include "core/terminal/parser.h"
 
 #include <cstdint>
@@ -14,26 +16,7 @@
 
 namespace otterterm::terminal {
 
-enum class MouseTracking { Off, Click, Drag, Any }; // 1000, 1002, 1003
-enum class MouseButton { Left, Middle, Right, None, WheelUp, WheelDown };
-enum class MouseEvent { Press, Release, Motion };
 enum class CursorShape { Block, Underline, Bar };
-
-struct Modes {
-    bool applicationCursor = false;
-    bool applicationKeypad = false;
-    bool autowrap = true;
-    bool origin = false;
-    bool insert = false;
-    bool newLine = false;
-    bool cursorVisible = true;
-    bool reverseVideo = false;
-    bool bracketedPaste = false;
-    bool focusEvents = false;
-    bool sgrMouse = false;
-    bool synchronizedOutput = false;
-    MouseTracking mouse = MouseTracking::Off;
-};
 
 // An xterm-256color terminal: parser, main screen with scroll-back, alternate screen, replies and
 // input encoding. No drawing here; a view reads cells and sends input through it.
@@ -116,7 +99,8 @@ private:
         int gl = 0;
     };
 
-    // ParserHandler
+    // ParserHandler: the decoding of each kind of sequence lives in its own file (esc.cpp,
+    // csi.cpp, osc.cpp) and acts through the operations below.
     void printAscii(const char* text, std::size_t length) override;
     void print(char32_t cp) override;
     void printRun(const char32_t* cps, std::size_t count) override;
@@ -125,33 +109,75 @@ private:
     void csiDispatch(const CsiParams& params, char final) override;
     void oscDispatch(std::string_view body, bool belTerminated) override;
 
+    // Printing.
     void printCell(char32_t cp, int width);
     void combine(char32_t cp);
+    void repeatLastCharacter(int n);
+
+    // Cursor motion; counts are at least 1, positions 0-based (rows relative to the origin).
+    void moveTo(int x, int y);
+    void cursorUp(int n);
+    void cursorDown(int n);
+    void cursorForward(int n);
+    void cursorBackward(int n);
+    void cursorToColumn(int x);
+    void cursorToRow(int y);
+    void cursorToPosition(int y, int x);
+    void carriageReturn();
+    void backspace();
+    void horizontalTab();
+    void tabForward(int n);
+    void tabBackward(int n);
+    void setTabStop();
+    // DECTBC: 0 clears the stop at the cursor, 3 clears them all.
+    void clearTabStops(int which);
+    void resetTabStops(); // every eighth column
+
+    // Lines and scrolling.
     void wrapToNextLine();
     void lineFeed();
+    void newLine(); // a line feed, and a carriage return in new-line mode
     void reverseIndex();
     void scrollUp(int n);
+    void scrollDown(int n);
     // Copies the top n rows of the main screen into the history, before they leave the screen.
     void keepInHistory(int n);
-    void scrollDown(int n);
-    void moveTo(int x, int y);
-    void setMode(const CsiParams& p, bool on);
-    void setPrivateMode(int mode, bool on);
-    int privateModeState(int mode) const;
-    void selectGraphicRendition(const CsiParams& p);
+    // 1-based, as DECSTBM gives them.
+    void setScrollRegion(int top, int bottom);
+    void insertLines(int n);
+    void deleteLines(int n);
+
+    // Editing.
+    void insertBlankCells(int n);
+    void deleteCells(int n);
+    void eraseCells(int n);
     void eraseInDisplay(int mode);
     void eraseInLine(int mode);
+    void screenAlignmentTest(); // DECALN
+
+    // Modes, character sets, cursor save, screens and resets.
+    void setMode(bool dec, int number, bool on);
+    int modeState(bool dec, int number) const; // as DECRQM reports it: 1 set, 2 reset, 0 unknown
+    void designateCharset(int g, bool decGraphics);
+    void invokeCharset(int g);
+    void setCursorStyle(int decscusr);
     void saveCursor();
     void restoreCursor();
     void enterAlternate(bool clear);
     void leaveAlternate();
     void softReset();
     void fullReset();
-    void resetTabStops(); // every eighth column
+
+    // Replies to queries (reports.cpp).
     void reply(std::string_view s);
+    void reportMode(bool dec, int number);
+    void reportStatus(bool dec, int which);
+    void reportPrimaryDeviceAttributes();
+    void reportSecondaryDeviceAttributes();
+    void reportSize();
+    void reportColor(int code, bool belTerminated);
+
     void resizeGrid(Grid& grid, int cols, int rows, const std::vector<int*>& ys);
-    void reflowMain(int cols, int rows, int& cx, int& cy);
-    void appendRowText(std::string& out, const Cell* cells, int n, const Combining& comb, bool wrapped) const;
     bool graphicsCharset() const { return m_g[m_gl]; }
 
     int m_cols;
