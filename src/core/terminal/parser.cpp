@@ -332,6 +332,7 @@ void Parser::byte(std::uint8_t c) {
             m_state = State::OscString;
         } else if (c == 'P') {
             m_state = State::DcsEntry;
+            m_handler.dcsEntered();
         } else if (c == 'X' || c == '^' || c == '_') {
             m_state = State::IgnoreString;
         } else if (c < 0x7F) {

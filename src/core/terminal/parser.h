@@ -40,6 +40,8 @@ public:
     virtual void csiDispatch(const CsiParams& params, char final) = 0;
     // A complete OSC body (UTF-8); belTerminated tells the terminator so replies can match it.
     virtual void oscDispatch(std::string_view body, bool belTerminated) = 0;
+    // A DCS string began; it is consumed up to its terminator and nothing of it is reported.
+    virtual void dcsEntered() {}
 };
 
 // DEC/ANSI state machine (after Paul Williams' diagram) over UTF-8 text fed in chunks of any size.
