@@ -7,6 +7,8 @@ namespace {
 
 constexpr char kEsc = 0x1B;
 constexpr char kBel = 0x07;
+constexpr unsigned char kCan = 0x18;
+constexpr unsigned char kSub = 0x1A;
 
 bool isContinuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
@@ -84,7 +86,12 @@ void EscapeGuard::filter(std::string_view text, std::string& out) {
             ++i;
             continue;
         case GuardState::osc:
-            if (c == kBel) {
+            if (c == kCan || c == kSub) {
+                // The terminal abandons the sequence here; so does the count.
+                if (!m_overflowed)
+                    out.push_back(char(c));
+                m_state = GuardState::text;
+            } else if (c == kBel) {
                 if (!m_overflowed)
                     out.push_back(kBel);
                 m_state = GuardState::text;
@@ -96,7 +103,7 @@ void EscapeGuard::filter(std::string_view text, std::string& out) {
                 std::size_t j = i;
                 while (j < n && j - i < room) {
                     auto b = static_cast<unsigned char>(text[j]);
-                    if (b >= 0x80 || b == kEsc || b == kBel)
+                    if (b >= 0x80 || b == kEsc || b == kBel || b == kCan || b == kSub)
                         break;
                     ++j;
                 }
@@ -118,10 +125,12 @@ void EscapeGuard::filter(std::string_view text, std::string& out) {
                 }
                 m_state = GuardState::text;
                 ++i;
+            } else if (m_overflowed && c != ']' && c != 'P') {
+                m_state = GuardState::text; // the ESC ends the dropping; the character is text
             } else {
-                if (!m_overflowed)
-                    out.push_back(kEsc);
-                m_state = GuardState::text; // the character is looked at again as text
+                // The terminal ends the OSC at this ESC and reads a new sequence from it, so the
+                // guard does too: an OSC or DCS starting here is counted or removed like any other.
+                m_state = GuardState::esc;
             }
             continue;
         case GuardState::dcs:

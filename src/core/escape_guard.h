@@ -9,8 +9,10 @@ namespace otterterm {
 
 // Filters remote output before the terminal sees it: removes DCS strings whole, passes OSC
 // sequences but cuts a body longer than the cap (closing it with BEL and dropping the rest), and
-// passes everything else. Works on UTF-8 text; the cap counts UTF-16 code units, so a character
-// outside the BMP counts two. Nothing but the state and two counters is kept between calls.
+// passes everything else. An OSC ends where the terminal ends it: at BEL, at CAN or SUB, or at an
+// ESC, which then starts a new sequence (so ESC ] or ESC P right after a body is a new OSC or DCS).
+// Works on UTF-8 text; the cap counts UTF-16 code units, so a character outside the BMP counts
+// two. Nothing but the state and two counters is kept between calls.
 class EscapeGuard {
 public:
     static constexpr std::size_t kDefaultOscCap = 12 * 1048576;

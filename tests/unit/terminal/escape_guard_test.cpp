@@ -1,7 +1,9 @@
 #include "core/escape_guard.h"
+#include "core/terminal/parser.h"
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 using otterterm::EscapeGuard;
 
@@ -91,5 +93,72 @@ TEST(EscapeGuard, FourByteCharactersCountTwo) {
     EXPECT_EQ(g.filter("\x1b]a🦦🦦\x07"), "\x1b]a🦦\x07");
     EXPECT_EQ(notices, 1);
 }
+
+// What the terminal makes of the guard's output: no DCS may start and no OSC body may pass the
+// cap, however the remote side nests or breaks off its sequences.
+class EngineView : public otterterm::terminal::ParserHandler {
+public:
+    int dcsCount = 0;
+    std::vector<std::size_t> oscLengths; // in UTF-16 units, as the guard counts
+
+    void printAscii(const char*, std::size_t) override {}
+    void print(char32_t) override {}
+    void execute(std::uint8_t) override {}
+    void escDispatch(char, char) override {}
+    void csiDispatch(const otterterm::terminal::CsiParams&, char) override {}
+    void dcsEntered() override { ++dcsCount; }
+    void oscDispatch(std::string_view body, bool) override {
+        std::size_t units = 0;
+        for (unsigned char c : body)
+            units += (c & 0xC0) == 0x80 ? 0 : c >= 0xF0 ? 2 : 1;
+        oscLengths.push_back(units);
+    }
+};
+
+struct HostileCase {
+    const char* name;
+    std::string input;
+};
+
+class GuardKeepsTheEngineSafe : public ::testing::TestWithParam<HostileCase> {};
+
+constexpr std::size_t kCap = 8;
+
+TEST_P(GuardKeepsTheEngineSafe, NoDcsAndNoOscBodyAboveTheCap) {
+    for (bool byteByByte : {false, true}) {
+        EscapeGuard guard(kCap);
+        std::string out;
+        if (byteByByte) {
+            for (char ch : GetParam().input)
+                out += guard.filter(std::string(1, ch));
+        } else {
+            out = guard.filter(GetParam().input);
+        }
+        EngineView engine;
+        otterterm::terminal::Parser(engine).feed(out + "\x1b\\");
+        EXPECT_EQ(engine.dcsCount, 0) << testing::PrintToString(out);
+        for (std::size_t length : engine.oscLengths)
+            EXPECT_LE(length, kCap) << testing::PrintToString(out);
+    }
+}
+
+const std::string kLong(3 * kCap, 'A');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GuardKeepsTheEngineSafe,
+    ::testing::Values(HostileCase{"plain_long_osc", "\x1b]" + kLong + "\x07"},
+                      HostileCase{"osc_broken_by_a_new_osc", "\x1b]x\x1b]" + kLong + "\x07"},
+                      HostileCase{"osc_broken_by_a_dcs", "\x1b]x\x1bP" + kLong + "\x1b\\"},
+                      HostileCase{"osc_esc_esc_then_dcs", "\x1b]x\x1b\x1bPq\x1b\\"},
+                      HostileCase{"osc_cancelled_then_osc", "\x1b]x\x18\x1b]" + kLong + "\x07"},
+                      HostileCase{"osc_substituted_then_text", "\x1b]x\x1a" + kLong + "\x1b]" + kLong},
+                      HostileCase{"overflow_then_new_osc", "\x1b]" + kLong + "\x1b]" + kLong + "\x07"},
+                      HostileCase{"overflow_then_dcs", "\x1b]" + kLong + "\x1bP" + kLong},
+                      HostileCase{"overflow_then_esc_esc_osc", "\x1b]" + kLong + "\x1b\x1b]" + kLong},
+                      HostileCase{"apc_then_osc", "\x1b_x\x1b]" + kLong + "\x07"},
+                      HostileCase{"csi_then_dcs", "\x1b[1\x1bPq" + kLong},
+                      HostileCase{"wide_characters",
+                                  "\x1b]" + std::string(20, 'a') + "\xF0\x9F\xA6\xA6\xC3\xA9"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
