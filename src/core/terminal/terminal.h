@@ -50,7 +50,9 @@ public:
     // session can limit what a remote program makes us send without asking.
     std::function<void(std::string_view)> onReply;
     std::function<void(int cols, int rows)> onResize;
-    // Every OSC not handled here: code = text before the first ';', args = the rest split at ';'.
+    // Every OSC not handled here: code = text before the first ';', args = the rest split at ';'
+    // into at most kMaxOscArguments pieces (the last one holds whatever follows unsplit).
+    static constexpr std::size_t kMaxOscArguments = 64;
     std::function<void(std::string_view code, const std::vector<std::string_view>& args)> onPrivateOsc;
 
     // Screen access. Lines are numbered from -historySize() (oldest kept row) to rows() - 1.

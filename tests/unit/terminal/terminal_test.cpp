@@ -498,6 +498,24 @@ TEST(Terminal, PrivateOscHookGetsCodeAndArguments) {
     EXPECT_EQ(seen[3].second, (std::vector<std::string>{"", ""}));
 }
 
+// The last argument keeps whatever follows unsplit, so nothing is lost and nothing multiplies.
+TEST(Terminal, PrivateOscArgumentsAreBounded) {
+    ot::Terminal t(80, 24);
+    std::vector<std::string> seen;
+    t.onPrivateOsc = [&](std::string_view, const std::vector<std::string_view>& args) {
+        seen.assign(args.begin(), args.end());
+    };
+    std::string body = "1337";
+    for (std::size_t i = 0; i < ot::Terminal::kMaxOscArguments + 3; ++i)
+        body += ";" + std::to_string(i);
+    t.write("\x1b]" + body + "\x07");
+    ASSERT_EQ(seen.size(), ot::Terminal::kMaxOscArguments);
+    EXPECT_EQ(seen[0], "0");
+    const std::size_t last = ot::Terminal::kMaxOscArguments - 1;
+    EXPECT_EQ(seen.back(), std::to_string(last) + ";" + std::to_string(last + 1) + ";" +
+                               std::to_string(last + 2) + ";" + std::to_string(last + 3));
+}
+
 TEST(Terminal, PrivateOscHandlerMayWriteToTheTerminal) {
     ot::Terminal t(20, 2);
     std::vector<std::string> seen;

@@ -1,0 +1,110 @@
+// What a 12 MB OSC costs the terminal, counted by this program's own operator new: the body's
+// buffer, and nothing near its size on top when the sequence ends, whatever shape the body has.
+// A program of its own because it replaces the global allocator.
+#include "core/terminal/terminal.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <new>
+#include <string>
+
+namespace {
+
+std::size_t g_live = 0;
+std::size_t g_peak = 0;
+
+// Each block carries its size in front, so delete can count it off.
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+void* countedAlloc(std::size_t size) {
+    auto* p = static_cast<unsigned char*>(std::malloc(size + kHeader));
+    if (!p)
+        throw std::bad_alloc();
+    *reinterpret_cast<std::size_t*>(p) = size;
+    g_live += size;
+    g_peak = std::max(g_peak, g_live);
+    return p + kHeader;
+}
+
+void countedFree(void* ptr) {
+    if (!ptr)
+        return;
+    auto* p = static_cast<unsigned char*>(ptr) - kHeader;
+    g_live -= *reinterpret_cast<std::size_t*>(p);
+    std::free(p);
+}
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    return countedAlloc(size);
+}
+void* operator new[](std::size_t size) {
+    return countedAlloc(size);
+}
+void operator delete(void* p) noexcept {
+    countedFree(p);
+}
+void operator delete[](void* p) noexcept {
+    countedFree(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    countedFree(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    countedFree(p);
+}
+
+namespace {
+
+namespace ot = otterterm::terminal;
+
+constexpr std::size_t kBody = 12 * 1048576;
+constexpr std::size_t kFewMiB = 4 * 1048576;
+
+struct OscShape {
+    const char* name;
+    std::string code;
+    std::string piece; // repeated to fill the body
+};
+
+class HugeOsc : public ::testing::TestWithParam<OscShape> {};
+
+TEST_P(HugeOsc, CostsTheBodyAndLittleMore) {
+    const OscShape& shape = GetParam();
+    ot::Terminal t(80, 24);
+    std::size_t arguments = 0;
+    t.onPrivateOsc = [&](std::string_view, const std::vector<std::string_view>& args) {
+        arguments = args.size();
+    };
+    std::string chunk;
+    while (chunk.size() < 65536)
+        chunk += shape.piece;
+    const std::size_t base = g_live;
+    g_peak = g_live;
+    t.write("\x1b]" + shape.code);
+    std::size_t sent = 0;
+    for (; sent < kBody; sent += chunk.size())
+        t.write(chunk);
+    const std::size_t beforeEnd = g_live;
+    g_peak = g_live;
+    t.write("\x07");
+    const std::size_t atEnd = g_peak - beforeEnd;
+    // While it arrives the terminal holds the body in one growing buffer.
+    EXPECT_LE(beforeEnd - base, sent + sent / 2 + kFewMiB);
+    // Ending it, the terminal splits, answers or hands it on without building anything near its size.
+    EXPECT_LE(atEnd, kFewMiB) << "bytes allocated at the end of the sequence";
+    EXPECT_LE(arguments, ot::Terminal::kMaxOscArguments);
+    EXPECT_EQ(t.lineText(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, HugeOsc,
+                         ::testing::Values(OscShape{"title_of_semicolons", "2;", ";"},
+                                           OscShape{"private_of_semicolons", "1337;", ";"},
+                                           OscShape{"private_of_short_arguments", "1337;", "a;"},
+                                           OscShape{"colour_queries", "10;", "?;"},
+                                           OscShape{"unknown_code", "9999;", "x;y;"},
+                                           OscShape{"one_long_argument", "1337;", "A"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
