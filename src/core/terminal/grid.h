@@ -9,7 +9,8 @@
 
 namespace otterterm::terminal {
 
-// Combining marks of a row: column -> marks that follow the cell's own character.
+// Combining marks of a row: column -> marks that follow the cell's own character, in column order
+// (so readers walk a row's marks alongside its cells instead of searching them per cell).
 using Combining = std::vector<std::pair<std::uint16_t, std::u32string>>;
 
 // The cells of one screen. Rows are addressed through a map so that scrolling a region moves

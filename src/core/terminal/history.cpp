@@ -95,6 +95,7 @@ void History::push(const Cell* cells, int count, bool wrapped, const Combining& 
     };
     std::uint32_t runs = 0;
     int runStart = 0;
+    std::size_t nextMark = 0;
 #if defined(__SSE2__)
     // The cell XOR the run's style (character zeroed) may differ only in the low 7 bits when the
     // cell is plain ASCII in that style.
@@ -147,11 +148,13 @@ void History::push(const Cell* cells, int count, bool wrapped, const Combining& 
         if (c.attrs & attr::kWideTail)
             continue;
         t = encodeUtf8(c.ch, t);
-        if (c.attrs & attr::kHasCombining)
-            for (const auto& [col, marks] : combining)
-                if (col == x - 1)
-                    for (char32_t m : marks)
-                        t = encodeUtf8(m, t);
+        if (c.attrs & attr::kHasCombining) {
+            while (nextMark < combining.size() && combining[nextMark].first < x - 1)
+                ++nextMark;
+            if (nextMark < combining.size() && combining[nextMark].first == x - 1)
+                for (char32_t m : combining[nextMark].second)
+                    t = encodeUtf8(m, t);
+        }
     }
     if (count > runStart) {
         closeRun(cells[runStart], count - runStart);

@@ -7,7 +7,7 @@ namespace otterterm::terminal {
 void reflow(Grid& screen, History& history, int cols, int rows, int& cx, int& cy) {
     struct Line {
         std::vector<Cell> cells;
-        std::vector<std::pair<int, std::u32string>> combining; // by offset in the line
+        std::vector<std::pair<int, std::u32string>> combining; // by offset in the line, in order
         int cursor = -1;                                       // offset of the cursor in this line
     };
     std::vector<Line> lines;
@@ -90,15 +90,24 @@ void reflow(Grid& screen, History& history, int cols, int rows, int& cx, int& cy
     history.clear();
     screen.resize(cols, rows);
     screen.clear();
+    // Rows are filled in order, so one position per line walks its marks once in all.
+    std::size_t markLine = lines.size();
+    std::size_t nextMark = 0;
     auto fill = [&](const NewRow& nr, Cell* dst, Combining& comb) {
         const Line& line = lines[nr.line];
         std::copy(line.cells.begin() + nr.start, line.cells.begin() + nr.start + nr.length, dst);
         if (nr.length > 0 && (dst[0].attrs & attr::kWideTail))
             dst[0] = Cell{};
         comb.clear();
-        for (const auto& [col, marks] : line.combining)
-            if (col >= nr.start && col < nr.start + nr.length)
-                comb.emplace_back(std::uint16_t(col - nr.start), marks);
+        if (nr.line != markLine) {
+            markLine = nr.line;
+            nextMark = 0;
+        }
+        const auto& marks = line.combining;
+        while (nextMark < marks.size() && marks[nextMark].first < nr.start)
+            ++nextMark;
+        for (; nextMark < marks.size() && marks[nextMark].first < nr.start + nr.length; ++nextMark)
+            comb.emplace_back(std::uint16_t(marks[nextMark].first - nr.start), marks[nextMark].second);
     };
     std::vector<Cell> scratch(static_cast<std::size_t>(cols));
     Combining comb;

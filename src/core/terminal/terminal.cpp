@@ -152,14 +152,17 @@ void Terminal::combine(char32_t cp) {
     if (row[x].ch == 0)
         return;
     Combining& comb = m_grid->combining(m_y);
-    for (auto& e : comb) {
-        if (e.first == x) {
-            if (e.second.size() < 16) // a bound on what one cell collects
-                e.second.push_back(cp);
-            return;
-        }
+    // Marks mostly follow the character just written, the last entry: that is looked at first.
+    auto at = !comb.empty() && comb.back().first <= x
+                  ? comb.end() - (comb.back().first == x ? 1 : 0)
+                  : std::lower_bound(comb.begin(), comb.end(), x,
+                                     [](const auto& e, int col) { return e.first < col; });
+    if (at != comb.end() && at->first == x) {
+        if (at->second.size() < 16) // a bound on what one cell collects
+            at->second.push_back(cp);
+        return;
     }
-    comb.emplace_back(std::uint16_t(x), std::u32string(1, cp));
+    comb.emplace(at, std::uint16_t(x), std::u32string(1, cp));
     row[x].attrs |= attr::kHasCombining;
 }
 

@@ -19,16 +19,19 @@ void appendRowText(std::string& out, const Cell* cells, int n, const Combining& 
                !(cells[end - 1].attrs & attr::kWideTail))
             --end;
     }
+    std::size_t nextMark = 0;
     for (int x = 0; x < end; ++x) {
         const Cell& c = cells[x];
         if (c.attrs & attr::kWideTail)
             continue;
         appendUtf8(out, c.ch == 0 ? U' ' : c.ch);
-        if (c.attrs & attr::kHasCombining)
-            for (const auto& [col, marks] : comb)
-                if (col == x)
-                    for (char32_t m : marks)
-                        appendUtf8(out, m);
+        if (c.attrs & attr::kHasCombining) {
+            while (nextMark < comb.size() && comb[nextMark].first < x)
+                ++nextMark;
+            if (nextMark < comb.size() && comb[nextMark].first == x)
+                for (char32_t m : comb[nextMark].second)
+                    appendUtf8(out, m);
+        }
     }
 }
 

@@ -412,6 +412,20 @@ TEST(Terminal, WideCharacterPushedOffTheEdgeLeavesABlankWithoutMarks) {
     EXPECT_FALSE(t.visibleRow(0)[3].attrs & ot::attr::kHasCombining);
 }
 
+// Marks added to an earlier cell after a later one are still read back with their own cells.
+TEST(Terminal, CombiningMarksAddedOutOfOrderStayWithTheirCells) {
+    ot::Terminal t(6, 2, 10);
+    t.write("abc\xCC\x81\x1b[1;2H\xCC\x80\x1b[1;3H\xCC\x82");
+    const std::string expected = "a\xCC\x80"
+                                 "b\xCC\x82"
+                                 "c\xCC\x81";
+    EXPECT_EQ(t.lineText(0), expected);
+    t.write("\x1b[2;1H\n");
+    EXPECT_EQ(t.lineText(-1), expected);
+    t.resize(5, 2);
+    EXPECT_EQ(t.bufferText().substr(0, expected.size()), expected);
+}
+
 TEST(Terminal, ParametersPastTheLimitAreDropped) {
     ot::Terminal t(10, 1);
     std::string sgr = "\x1b[";
@@ -685,6 +699,27 @@ TEST(Terminal, AlternateScreenResizeRestoresMainCursor) {
     t.resize(10, 3);
     t.write("\x1b[?1049l!");
     expectVisible(t, {"3", "4", "5$ !"});
+}
+
+// One soft-wrapped line of a million "a" + U+0301 over a history deep enough to hold all of it.
+// Re-wrapping it, and pushing its rows into the history, takes time linear in its length; when
+// every new row scanned all of the line's marks this took hours, which ctest's timeout for this
+// test turns into a failure.
+TEST(ReflowScaling, ALongLineOfCombiningMarksRewrapsInLinearTime) {
+    constexpr int kChars = 1'000'000;
+    constexpr int kCols = 8;
+    ot::Terminal t(kCols, 4, kChars / (kCols - 1) + 8);
+    std::string chunk;
+    for (int i = 0; i < 4000; ++i)
+        chunk += "a\xCC\x81";
+    for (int i = 0; i < kChars; i += 4000)
+        t.write(chunk);
+    t.resize(kCols + 1, 4);
+    t.resize(kCols - 1, 4);
+    const std::string row = t.lineText(0);
+    EXPECT_EQ(row.size(), std::size_t(kCols - 1) * 3);
+    EXPECT_EQ(row.substr(0, 3), "a\xCC\x81");
+    EXPECT_EQ(t.historySize() + t.cursorY() + 1, (kChars + kCols - 2) / (kCols - 1));
 }
 
 } // namespace
