@@ -644,26 +644,32 @@ void Terminal::readLine(int line, RowView& out) const {
     out.wrapped = m_grid->wrapped(line);
 }
 
+// What the user typed, pasted or pointed at; never the hook for replies.
+void Terminal::send(std::string_view bytes) {
+    if (onInput)
+        onInput(bytes);
+}
+
 void Terminal::sendKey(Key key, unsigned modifiers) {
     KeyModes km{m_modes.applicationCursor, m_modes.applicationKeypad, m_modes.newLine};
-    reply(encodeKey(key, modifiers, km));
+    send(encodeKey(key, modifiers, km));
 }
 
 void Terminal::sendChar(char32_t ch, unsigned modifiers) {
-    reply(encodeChar(ch, modifiers));
+    send(encodeChar(ch, modifiers));
 }
 
 void Terminal::sendKeypad(char key) {
     KeyModes km{m_modes.applicationCursor, m_modes.applicationKeypad, m_modes.newLine};
-    reply(encodeKeypad(key, km));
+    send(encodeKeypad(key, km));
 }
 
 void Terminal::sendText(std::string_view utf8) {
-    reply(utf8);
+    send(utf8);
 }
 
 void Terminal::paste(std::string_view utf8) {
-    reply(encodePaste(utf8, m_modes.bracketedPaste));
+    send(encodePaste(utf8, m_modes.bracketedPaste));
 }
 
 bool Terminal::sendMouse(MouseButton button, MouseEvent event, int col, int row, unsigned modifiers) {
@@ -672,13 +678,13 @@ bool Terminal::sendMouse(MouseButton button, MouseEvent event, int col, int row,
                     modifiers, {m_modes.mouse, m_modes.sgrMouse});
     if (report.empty())
         return false;
-    reply(report);
+    send(report);
     return true;
 }
 
 void Terminal::sendFocus(bool focused) {
     if (m_modes.focusEvents)
-        reply(focused ? "\x1b[I" : "\x1b[O");
+        send(focused ? "\x1b[I" : "\x1b[O");
 }
 
 } // namespace otterterm::terminal

@@ -170,6 +170,9 @@ private:
     void softReset();
     void fullReset();
 
+    // Input from the user to the remote side.
+    void send(std::string_view bytes);
+
     // Replies to queries (reports.cpp).
     void reply(std::string_view s);
     void reportMode(bool dec, int number);

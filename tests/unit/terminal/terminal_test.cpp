@@ -494,6 +494,22 @@ TEST(Terminal, RepliesToQueriesOnly) {
     }
 }
 
+// With a reply hook, answers to queries go there and only there; what the user types never does.
+TEST(Terminal, RepliesAndTypedInputTakeTheirOwnHooks) {
+    ot::Terminal t(80, 24);
+    std::string replies, input;
+    t.onReply = [&](std::string_view s) { replies += s; };
+    t.onInput = [&](std::string_view s) { input += s; };
+    t.write("\x1b[5n\x1b[?1004h\x1b[?1000h");
+    t.sendText("ls");
+    t.sendKey(ot::Key::Enter);
+    t.paste("x");
+    t.sendFocus(true);
+    t.sendMouse(ot::MouseButton::Left, ot::MouseEvent::Press, 0, 0);
+    EXPECT_EQ(replies, "\x1b[0n");
+    EXPECT_EQ(input, "ls\rx\x1b[I\x1b[M !!");
+}
+
 TEST(Terminal, PrivateOscHookGetsCodeAndArguments) {
     ot::Terminal t(80, 24);
     std::vector<std::pair<std::string, std::vector<std::string>>> seen;
