@@ -52,12 +52,23 @@ struct Style {
     bool operator==(const Style&) const = default;
 };
 
-// One screen cell; ch == 0 means never written (shown as a blank).
+// One screen cell; ch == 0 means never written (shown as a space).
 struct Cell {
     char32_t ch = 0;
     std::uint32_t fg = color::kDefault;
     std::uint32_t bg = color::kDefault;
     std::uint32_t attrs = 0;
+
+    // An erased cell keeps the background the erase was done with, as xterm does.
+    static constexpr Cell erased(std::uint32_t bg) { return Cell{0, color::kDefault, bg, 0}; }
+
+    // Never written since it was last cleared, in the default colours: what a new row holds.
+    bool isBlank() const { return *this == Cell{}; }
+    // Never written. A wide character's tail counts as written: it is its head's second half.
+    bool isUnwritten() const { return ch == 0 && !(attrs & attr::kWideTail); }
+    // Shows no character: never written, or a space. Text and drawing skip these, whatever
+    // their colours.
+    bool holdsNoText() const { return (ch == 0 || ch == U' ') && !(attrs & attr::kWideTail); }
 
     Style style() const { return {fg, bg, attrs & attr::kStyleMask}; }
     bool sameStyle(const Cell& o) const {

@@ -31,21 +31,17 @@ void Grid::erase(int y, int x0, int x1, std::uint32_t bg) {
         return;
     fixWideEdges(y, x0, x1);
     dropCombining(y, x0, x1);
-    Cell blank;
-    blank.bg = bg;
-    std::fill(row(y) + x0, row(y) + x1, blank);
+    std::fill(row(y) + x0, row(y) + x1, Cell::erased(bg));
     if (bg != color::kDefault)
         touch(y, x1);
 }
 
 void Grid::eraseRow(int y, std::uint32_t bg) {
-    Cell blank;
-    blank.bg = bg;
     auto& ext = m_extent[std::size_t(m_map[std::size_t(y)])];
     if (bg == color::kDefault) // a default blank cell is all zero bytes
         std::memset(static_cast<void*>(row(y)), 0, std::size_t(ext) * sizeof(Cell));
     else
-        std::fill(row(y), row(y) + m_cols, blank);
+        std::fill(row(y), row(y) + m_cols, Cell::erased(bg));
     ext = bg == color::kDefault ? 0 : std::uint16_t(m_cols);
     combining(y).clear();
     setWrapped(y, false);
@@ -101,9 +97,7 @@ void Grid::insertCells(int y, int x, int n, std::uint32_t bg) {
     for (auto& e : combining(y))
         if (e.first >= x)
             e.first = std::uint16_t(e.first + n);
-    Cell blank;
-    blank.bg = bg;
-    std::fill(r + x, r + x + n, blank);
+    std::fill(r + x, r + x + n, Cell::erased(bg));
     touch(y, std::min(m_cols, extent(y) + n));
     if (bg != color::kDefault)
         touch(y, x + n);
@@ -120,9 +114,7 @@ void Grid::deleteCells(int y, int x, int n, std::uint32_t bg) {
     for (auto& e : combining(y))
         if (e.first >= x + n)
             e.first = std::uint16_t(e.first - n);
-    Cell blank;
-    blank.bg = bg;
-    std::fill(r + m_cols - n, r + m_cols, blank);
+    std::fill(r + m_cols - n, r + m_cols, Cell::erased(bg));
     if (bg != color::kDefault)
         touch(y, m_cols);
 }

@@ -53,8 +53,7 @@ void History::push(const Cell* cells, int count, bool wrapped, const Combining& 
     if (m_capacity == 0)
         return;
     // Drop the blank tail.
-    while (count > 0 && cells[count - 1].ch == 0 && cells[count - 1].bg == color::kDefault &&
-           (cells[count - 1].attrs & attr::kStyleMask) == 0)
+    while (count > 0 && cells[count - 1].isBlank())
         --count;
 
     std::size_t combiningUnits = 0;

@@ -30,7 +30,7 @@ void reflow(Grid& screen, History& history, int cols, int rows, int& cx, int& cy
         Line& line = lines.back();
         int n = oldCols;
         // A wrapped row may end in a blank left by a wide character that did not fit.
-        while (n > 0 && row.cells[std::size_t(n - 1)] == Cell{})
+        while (n > 0 && row.cells[std::size_t(n - 1)].isBlank())
             --n;
         const int base = int(line.cells.size());
         if (i == historyRows + cy)
@@ -53,9 +53,9 @@ void reflow(Grid& screen, History& history, int cols, int rows, int& cx, int& cy
     for (std::size_t li = 0; li < lines.size(); ++li) {
         Line& line = lines[li];
         int len = int(line.cells.size());
-        while (len > 0 && line.cells[std::size_t(len - 1)].ch <= U' ' &&
-               line.cells[std::size_t(len - 1)].bg == color::kDefault &&
-               !(line.cells[std::size_t(len - 1)].attrs & attr::kWideTail))
+        // Spaces at the end of a line go too; a coloured background stays, as it shows.
+        while (len > 0 && line.cells[std::size_t(len - 1)].holdsNoText() &&
+               line.cells[std::size_t(len - 1)].bg == color::kDefault)
             --len;
         const std::size_t first = out.size();
         int pos = 0;

@@ -563,7 +563,7 @@ void Terminal::resizeGrid(Grid& grid, int cols, int rows, const std::vector<int*
             const Cell* r = grid.row(bottom);
             bool blank = grid.combining(bottom).empty();
             for (int x = 0; blank && x < grid.cols(); ++x)
-                blank = r[x].ch == 0 && r[x].bg == color::kDefault;
+                blank = r[x].isBlank();
             if (!blank)
                 break;
             --bottom;

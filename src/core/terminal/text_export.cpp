@@ -12,11 +12,10 @@ namespace {
 void appendRowText(std::string& out, const Cell* cells, int n, const Combining& comb, bool wrapped) {
     int end = n;
     if (wrapped) {
-        while (end > 0 && cells[end - 1].ch == 0 && !(cells[end - 1].attrs & attr::kWideTail))
+        while (end > 0 && cells[end - 1].isUnwritten())
             --end;
     } else {
-        while (end > 0 && (cells[end - 1].ch == 0 || cells[end - 1].ch == ' ') &&
-               !(cells[end - 1].attrs & attr::kWideTail))
+        while (end > 0 && cells[end - 1].holdsNoText())
             --end;
     }
     std::size_t nextMark = 0;

@@ -292,7 +292,7 @@ void TerminalView::paint(QPainter* p) {
             const QRectF rect(x * m_cellWidth, top, span * m_cellWidth, m_cellHeight);
             if (bg != background)
                 p->fillRect(rect, bg);
-            if (c.ch != 0 && c.ch != U' ' && !(c.attrs & t::attr::kInvisible)) {
+            if (!c.holdsNoText() && !(c.attrs & t::attr::kInvisible)) {
                 const bool isItalic = c.attrs & t::attr::kItalic;
                 p->setFont(isBold ? (isItalic ? boldItalic : bold) : (isItalic ? italic : m_font));
                 p->setPen(fg);

@@ -1,0 +1,123 @@
+// The scroll-back on its own: rows pushed in, rows read back.
+#include "core/terminal/history.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace ot = otterterm::terminal;
+
+namespace {
+
+constexpr std::uint32_t kRed = ot::color::indexed(1);
+constexpr std::uint32_t kBlue = ot::color::indexed(4);
+
+ot::Cell cell(char32_t ch, std::uint32_t fg = 0, std::uint32_t bg = 0, std::uint32_t attrs = 0) {
+    return ot::Cell{ch, fg, bg, attrs};
+}
+
+struct HistoryCase {
+    const char* name;
+    std::vector<ot::Cell> pushed;
+    ot::Combining combining;
+    bool wrapped;
+    int readCols;
+    std::vector<ot::Cell> read; // the rest of the row reads as never-written cells
+    ot::Combining readCombining;
+};
+
+class HistoryTable : public ::testing::TestWithParam<HistoryCase> {};
+
+TEST_P(HistoryTable, PushThenRead) {
+    const HistoryCase& c = GetParam();
+    ot::History h(4);
+    h.push(c.pushed.data(), int(c.pushed.size()), c.wrapped, c.combining);
+    ot::RowView row;
+    h.read(0, c.readCols, row);
+    std::vector<ot::Cell> expected = c.read;
+    expected.resize(std::size_t(c.readCols));
+    EXPECT_EQ(row.cells, expected);
+    EXPECT_EQ(row.combining, c.readCombining);
+    EXPECT_EQ(row.wrapped, c.wrapped);
+}
+
+const std::uint32_t kHead = ot::attr::kWideHead;
+const std::uint32_t kTail = ot::attr::kWideTail;
+const std::uint32_t kMarks = ot::attr::kHasCombining;
+const std::uint32_t kBold = ot::attr::kBold;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HistoryTable,
+    ::testing::Values(
+        HistoryCase{"plain_text", {cell('h'), cell('i')}, {}, false, 4, {cell('h'), cell('i')}, {}},
+        HistoryCase{"wrap_flag", {cell('a')}, {}, true, 2, {cell('a')}, {}},
+        HistoryCase{"styles_in_runs",
+                    {cell('a', kRed), cell('b', kRed, kBlue), cell('c', 0, 0, kBold), cell('d')},
+                    {},
+                    false,
+                    4,
+                    {cell('a', kRed), cell('b', kRed, kBlue), cell('c', 0, 0, kBold), cell('d')},
+                    {}},
+        HistoryCase{"blank_tail_dropped_coloured_blank_kept",
+                    {cell('a'), cell(0), cell(0, 0, kBlue), cell(0), cell(0)},
+                    {},
+                    false,
+                    5,
+                    {cell('a'), cell(0), cell(0, 0, kBlue)},
+                    {}},
+        HistoryCase{"wide_character",
+                    {cell(U'中', 0, 0, kHead), cell(0, 0, 0, kTail), cell('x')},
+                    {},
+                    false,
+                    3,
+                    {cell(U'中', 0, 0, kHead), cell(0, 0, 0, kTail), cell('x')},
+                    {}},
+        HistoryCase{"wide_character_at_the_end",
+                    {cell('x'), cell(U'中', 0, 0, kHead), cell(0, 0, 0, kTail)},
+                    {},
+                    false,
+                    3,
+                    {cell('x'), cell(U'中', 0, 0, kHead), cell(0, 0, 0, kTail)},
+                    {}},
+        HistoryCase{"combining_marks",
+                    {cell('e', 0, 0, kMarks), cell('x'), cell('a', 0, 0, kMarks)},
+                    {{0, U"\u0300\u0302"}, {2, U"\u0301"}},
+                    false,
+                    3,
+                    {cell('e', 0, 0, kMarks), cell('x'), cell('a', 0, 0, kMarks)},
+                    {{0, U"\u0300\u0302"}, {2, U"\u0301"}}},
+        HistoryCase{"read_narrower_cuts",
+                    {cell('a'), cell('b'), cell('c')},
+                    {},
+                    false,
+                    2,
+                    {cell('a'), cell('b')},
+                    {}},
+        HistoryCase{"read_wider_pads", {cell('a')}, {}, false, 6, {cell('a')}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(History, KeepsTheNewestRowsAndPopsFromTheEnd) {
+    ot::History h(3);
+    for (char ch : std::string("abcde")) {
+        const ot::Cell c = cell(char32_t(ch));
+        h.push(&c, 1, false, {});
+    }
+    ASSERT_EQ(h.size(), 3);
+    ot::RowView row;
+    std::string order;
+    for (int i = 0; i < h.size(); ++i) {
+        h.read(i, 1, row);
+        order += char(row.cells[0].ch);
+    }
+    EXPECT_EQ(order, "cde");
+    ASSERT_TRUE(h.popNewest(1, row));
+    EXPECT_EQ(row.cells[0].ch, U'e');
+    EXPECT_EQ(h.size(), 2);
+    h.read(5, 2, row); // outside: a blank row
+    EXPECT_EQ(row.cells, std::vector<ot::Cell>(2));
+    h.clear();
+    EXPECT_EQ(h.size(), 0);
+    EXPECT_FALSE(h.popNewest(1, row));
+}
+
+} // namespace
