@@ -3,6 +3,7 @@
 // works on whatever state results.
 #include "core/terminal/terminal.h"
 #include "core/utf8_decoder.h"
+#include "screen_checks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,26 +11,6 @@
 #include <string>
 
 namespace ot = otterterm::terminal;
-
-namespace {
-
-void check(const ot::Terminal& t) {
-    if (t.cursorX() < 0 || t.cursorX() >= t.cols() || t.cursorY() < 0 || t.cursorY() >= t.rows())
-        std::abort();
-    for (int y = 0; y < t.rows(); ++y) {
-        const ot::Cell* r = t.visibleRow(y);
-        for (int x = 0; x < t.cols(); ++x) {
-            const bool head = r[x].attrs & ot::attr::kWideHead;
-            const bool tail = r[x].attrs & ot::attr::kWideTail;
-            if (head && (x + 1 >= t.cols() || !(r[x + 1].attrs & ot::attr::kWideTail)))
-                std::abort();
-            if (tail && (x == 0 || !(r[x - 1].attrs & ot::attr::kWideHead)))
-                std::abort();
-        }
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 3)
@@ -54,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             t.write(decoder.decode(std::string_view(reinterpret_cast<const char*>(data + i), len)));
             i += len;
         }
-        check(t);
+        otterterm::fuzz::checkScreen(t);
     }
     (void)t.bufferText();
     (void)t.screenText();
