@@ -44,7 +44,8 @@ public:
     // The visible rows, one line each, trailing blanks removed.
     std::string screenText() const;
 
-    // Replies to queries and encoded keys/paste/mouse/focus, to be sent to the remote side.
+    // Encoded keys, text, paste, mouse and focus reports for the remote side; replies to queries
+    // too, unless onReply is set.
     std::function<void(std::string_view)> onInput;
     // When set, replies to queries (device status, sizes, modes) come here instead of onInput, so a
     // session can limit what a remote program makes us send without asking.

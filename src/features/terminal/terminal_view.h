@@ -64,7 +64,9 @@ public:
     QSizeF cellSize() const { return {m_cellWidth, m_cellHeight}; }
     // Draws the current screen now (the timer normally decides when).
     void paint(QPainter* painter) override;
-    // Call after writing output; repaints are coalesced to about one per frame.
+    // Not needed after writing output: while a terminal is set, a frame timer looks at its change
+    // count about once per frame and repaints only when it moved. This starts that timer if it
+    // is not running.
     Q_INVOKABLE void outputArrived();
 
 signals:

@@ -3,6 +3,7 @@
 // A program of its own because it replaces the global allocator.
 #include "core/terminal/terminal.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <new>
@@ -90,6 +91,8 @@ TEST_P(HugeOsc, CostsTheBodyAndLittleMore) {
     g_peak = g_live;
     t.write("\x07");
     const std::size_t atEnd = g_peak - beforeEnd;
+    std::printf("%s: %.1f MiB held for a %.1f MiB body, %.2f MiB more at its end\n", shape.name,
+                double(beforeEnd - base) / 1048576.0, double(sent) / 1048576.0, double(atEnd) / 1048576.0);
     // While it arrives the terminal holds the body in one growing buffer.
     EXPECT_LE(beforeEnd - base, sent + sent / 2 + kFewMiB);
     // Ending it, the terminal splits, answers or hands it on without building anything near its size.
