@@ -1,10 +1,11 @@
 #include "main.h"
 
+#include "app/app_ui.h"
 #include "app/providers.h"
 #include "core/run_blocking.h"
 #include "platform/app_paths.h"
 #include "platform/crash_reporter.h"
-#include "ui/app_ui.h"
+#include "ui/terminal_scheme_names.h"
 
 #include <QApplication>
 #include <QCoroFuture>
@@ -22,7 +23,7 @@ namespace {
 
 QCoro::Task<SettingsState> loadSettings(AppDatabase& database) {
     SettingsRepo repo(database);
-    co_return SettingsState::fromMap(co_await repo.loadAll());
+    co_return SettingsState::fromMap(co_await repo.loadAll(), terminalSchemeNames());
 }
 
 void reportStartupFailure(const QString& text) {
@@ -75,7 +76,7 @@ int runApp(int argc, char** argv, PlatformServices platform) {
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/OtterTerm/qml/Main.qml")));
+    engine.load(rootScreenUrl);
     return app.exec();
 }
 

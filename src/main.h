@@ -4,6 +4,7 @@
 #include "data/settings.h"
 #include "platform/platform_services.h"
 
+#include <QUrl>
 #include <memory>
 
 namespace otterterm {
@@ -19,6 +20,9 @@ StartupValues openStorage(const QString& databaseFile);
 
 // Crash reporting is decided here only, so a changed setting takes effect at the next launch.
 void startCrashReportingIfAllowed(const SettingsState& settings);
+
+// The root screen in the app's compiled-in QML module.
+inline const QUrl rootScreenUrl{QStringLiteral("qrc:/OtterTerm/Main.qml")};
 
 // The app's entry: runs the start-up sequence and the event loop; returns the exit code.
 int runApp(int argc, char** argv, PlatformServices platform);

@@ -1,6 +1,7 @@
 #include "app/providers.h"
 
 #include "core/error.h"
+#include "platform/app_paths.h"
 
 namespace otterterm {
 
@@ -69,7 +70,11 @@ SshSessionManager& Providers::sessionManagerProvider() {
 }
 
 KnownHosts& Providers::knownHosts() {
-    return m_knownHosts ? *m_knownHosts : KnownHosts::shared();
+    if (!m_knownHosts) {
+        m_ownKnownHosts = KnownHosts::load(AppPaths::dataDirectory());
+        m_knownHosts = m_ownKnownHosts.get();
+    }
+    return *m_knownHosts;
 }
 
 } // namespace otterterm

@@ -22,7 +22,7 @@ class Providers : public QObject {
     Q_OBJECT
 public:
     // database and initialSettings are the two start-up values; either may be left out. Sessions
-    // check host keys against knownHosts (null: the shared store).
+    // check host keys against knownHosts (null: the store in the app's data directory).
     Providers(PlatformServices platform, AppDatabase* database, std::optional<SettingsState> initialSettings,
               KnownHosts* knownHosts = nullptr, QObject* parent = nullptr);
     ~Providers() override;
@@ -43,6 +43,7 @@ private:
     PlatformServices m_platform;
     AppDatabase* m_database;
     KnownHosts* m_knownHosts;
+    std::unique_ptr<KnownHosts> m_ownKnownHosts;
     SettingsState m_initialSettings;
     std::unique_ptr<SecretStore> m_secretStore;
     std::unique_ptr<ServersRepo> m_serversRepo;

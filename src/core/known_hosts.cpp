@@ -2,7 +2,6 @@
 
 #include "core/error.h"
 #include "core/known_hosts_file.h"
-#include "platform/app_paths.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -32,11 +31,6 @@ QString timeText(const QDateTime& time) {
 
 QString KnownHosts::keyFor(const QString& host, int port) {
     return host + u':' + QString::number(port);
-}
-
-KnownHosts& KnownHosts::shared() {
-    static const std::unique_ptr<KnownHosts> store = load(AppPaths::dataDirectory());
-    return *store;
 }
 
 std::unique_ptr<KnownHosts> KnownHosts::load(const QString& directory) {

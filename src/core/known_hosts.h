@@ -25,8 +25,6 @@ enum class HostKeyStatus { known, unknown, mismatch };
 // The SSH host keys the user accepted, one per host and port, kept in "known_hosts.json".
 class KnownHosts {
 public:
-    // The process-wide store, loaded from the app's data directory on first use.
-    static KnownHosts& shared();
     // A damaged file loads what could be read before the damage and stays untouched until the next change.
     static std::unique_ptr<KnownHosts> load(const QString& directory);
 

@@ -463,13 +463,12 @@ int SshSessionManager::liveSessionCount() const {
 
 SshSession* SshSessionManager::open(const ConnectionSpec& spec, HostKeyPrompt hostKeyPrompt,
                                     bool autoInstallImageHelper) {
-    KnownHosts& store = m_knownHosts ? *m_knownHosts : KnownHosts::shared();
     auto* session = new SshSession(spec, autoInstallImageHelper, this);
     m_activeIndex = static_cast<int>(m_sessions.size());
     m_sessions.append(session);
     emit changed();
     QPointer<SshSessionManager> self(this);
-    session->connect(std::move(hostKeyPrompt), store, [self] {
+    session->connect(std::move(hostKeyPrompt), *m_knownHosts, [self] {
         if (self)
             emit self->changed();
     });

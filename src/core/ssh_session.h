@@ -158,8 +158,8 @@ private:
 class SshSessionManager : public QObject {
     Q_OBJECT
 public:
-    // knownHosts: the store sessions check host keys against; null uses KnownHosts::shared().
-    explicit SshSessionManager(KnownHosts* knownHosts = nullptr, QObject* parent = nullptr);
+    // knownHosts: the store sessions check host keys against; never null.
+    explicit SshSessionManager(KnownHosts* knownHosts, QObject* parent = nullptr);
     ~SshSessionManager() override;
 
     const QList<SshSession*>& sessions() const { return m_sessions; }

@@ -1,7 +1,5 @@
 #include "data/settings.h"
 
-#include "ui/terminal_scheme_names.h"
-
 #include <QCoroTask>
 
 namespace otterterm {
@@ -22,12 +20,13 @@ QCoro::Task<> writeSetting(SettingsRepo& repo, QString key, QString value) {
 
 } // namespace
 
-SettingsState SettingsState::fromMap(const QMap<QString, QString>& values) {
+SettingsState SettingsState::fromMap(const QMap<QString, QString>& values, const QStringList& schemeNames) {
     SettingsState state;
     state.themeMode =
         values.value(SettingKeys::themeMode) == QLatin1String("light") ? ThemeMode::light : ThemeMode::dark;
     const QString scheme = values.value(SettingKeys::terminalScheme);
-    state.schemeName = terminalSchemeNames().contains(scheme) ? scheme : defaultSchemeName;
+    if (schemeNames.contains(scheme))
+        state.schemeName = scheme;
     state.crashReportsEnabled = values.value(SettingKeys::crashReports) == QLatin1String("true");
     state.sidebarOpen = values.value(SettingKeys::sidebarOpen) != QLatin1String("false");
     state.autoInstallImageHelper = values.value(SettingKeys::autoInstallImageHelper) == QLatin1String("true");

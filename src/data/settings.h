@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace otterterm {
 
@@ -18,7 +19,8 @@ struct SettingsState {
     bool sidebarOpen = true;
     bool autoInstallImageHelper = false;
 
-    static SettingsState fromMap(const QMap<QString, QString>& values);
+    // schemeNames: the terminal schemes there are; a stored name not among them loads as the default.
+    static SettingsState fromMap(const QMap<QString, QString>& values, const QStringList& schemeNames);
     bool operator==(const SettingsState&) const = default;
 };
 

@@ -17,7 +17,4 @@ inline const QStringList& terminalSchemeNames() {
     return names;
 }
 
-inline const QString defaultSchemeName = QString::fromUtf8(
-    kDefaultTerminalSchemeName.data(), static_cast<qsizetype>(kDefaultTerminalSchemeName.size()));
-
 } // namespace otterterm

@@ -1,6 +1,7 @@
 #include "screen_fixture.h"
 
 #include "core/secret_store.h"
+#include "main.h"
 
 #include <QDeadlineTimer>
 #include <QTest>
@@ -56,7 +57,7 @@ void UiTest::SetUp() {
     ui->registerWithQml();
     engine = std::make_unique<QQmlApplicationEngine>();
     engine->addImportPath(QStringLiteral("qrc:/"));
-    engine->load(QUrl(QStringLiteral("qrc:/OtterTerm/qml/Main.qml")));
+    engine->load(rootScreenUrl);
     ASSERT_FALSE(engine->rootObjects().isEmpty());
     m_window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
     ASSERT_NE(m_window, nullptr);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/app_ui.h"
 #include "app/providers.h"
 #include "core/known_hosts.h"
 #include "temp_app_dirs.h"
-#include "ui/app_ui.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>

@@ -2,6 +2,7 @@
 // environment variables named on the command line, never from the command line itself.
 #include "core/known_hosts.h"
 #include "core/ssh_session.h"
+#include "platform/app_paths.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -181,10 +182,9 @@ int main(int argc, char** argv) {
     if (spec.host.isEmpty() || spec.username.isEmpty() || !havePort)
         return usage(), 2;
 
-    std::unique_ptr<KnownHosts> ownStore;
-    if (knownHostsDir)
-        ownStore = KnownHosts::load(QString::fromStdString(*knownHostsDir));
-    SshSessionManager manager(ownStore.get());
+    const std::unique_ptr<KnownHosts> knownHosts =
+        KnownHosts::load(knownHostsDir ? QString::fromStdString(*knownHostsDir) : AppPaths::dataDirectory());
+    SshSessionManager manager(knownHosts.get());
 
     // A changed key is never accepted here; an unknown one only with --accept-unknown.
     auto prompt = [acceptUnknown](QString host, int port, QString keyType, QString fingerprint,

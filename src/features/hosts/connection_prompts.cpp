@@ -1,6 +1,6 @@
 #include "features/hosts/connection_prompts.h"
 
-#include "ui/message_service.h"
+#include "platform/message_service.h"
 
 #include <QCoroSignal>
 

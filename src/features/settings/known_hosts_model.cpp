@@ -1,6 +1,6 @@
 #include "features/settings/known_hosts_model.h"
 
-#include "ui/message_service.h"
+#include "platform/message_service.h"
 
 namespace otterterm {
 

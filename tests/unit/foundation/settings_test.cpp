@@ -1,6 +1,7 @@
 #include "core/run_blocking.h"
 #include "data/settings.h"
 #include "temp_app_dirs.h"
+#include "ui/terminal_scheme_names.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@ TEST(SettingsStateTest, ReadRulesFallBackToDefaults) {
         SettingsState expected;
     };
     const SettingsState defaults;
+    ASSERT_EQ(defaults.schemeName, terminalSchemeNames().front()); // the scheme table's default
     auto with = [&](auto change) {
         SettingsState s = defaults;
         change(s);
@@ -32,7 +34,8 @@ TEST(SettingsStateTest, ReadRulesFallBackToDefaults) {
          with([](SettingsState& s) { s.autoInstallImageHelper = true; })},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SettingsState::fromMap(c.stored), c.expected) << c.stored.keys().join(",").toStdString();
+        EXPECT_EQ(SettingsState::fromMap(c.stored, terminalSchemeNames()), c.expected)
+            << c.stored.keys().join(",").toStdString();
 }
 
 TEST(SettingsControllerTest, SettersNotifyAtOnceAndWriteThrough) {

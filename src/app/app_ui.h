@@ -6,8 +6,8 @@
 #include "features/hosts/host_list_model.h"
 #include "features/hosts/quick_connect_controller.h"
 #include "features/settings/known_hosts_model.h"
+#include "platform/message_service.h"
 #include "ui/home_controller.h"
-#include "ui/message_service.h"
 #include "ui/session_list_model.h"
 #include "ui/theme_controller.h"
 

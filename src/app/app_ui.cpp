@@ -1,4 +1,4 @@
-#include "ui/app_ui.h"
+#include "app/app_ui.h"
 
 #include "app/providers.h"
 
