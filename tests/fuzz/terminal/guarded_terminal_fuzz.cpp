@@ -22,6 +22,10 @@ namespace {
 // quick however the program repeats itself.
 constexpr std::size_t kMaxOutput = 256u << 10;
 constexpr int kMaxResizes = 4;
+// A big screen, kept well below the largest the terminal allows: under ASan, allocating and
+// freeing 2048 x 1024 screens takes seconds, which the fuzzer counts as a hang.
+constexpr int kBigCols = 500;
+constexpr int kBigRows = 200;
 
 class EngineWatch : public ot::ParserHandler {
 public:
@@ -49,7 +53,7 @@ private:
 } // namespace
 
 // data[0]: flags (bit 0 the real cap instead of a small one, bit 1 a deep history); data[1..3]:
-// size and cap. Then: 0xFE c r resizes to at most 256 x 64, 0xFC 0xFC to the biggest screen;
+// size and cap. Then: 0xFE c r resizes to at most 256 x 64, 0xFC 0xFC to a big one;
 // 0xFD n repeats the next chunk 1 + n times; any other byte b starts a chunk of 1 + b % 64
 // bytes.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -90,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (biggest || (data[i] == 0xFE && i + 2 < size)) {
             if (++resizes <= kMaxResizes) {
                 if (biggest)
-                    t.resize(ot::Terminal::kMaxCols, ot::Terminal::kMaxRows);
+                    t.resize(kBigCols, kBigRows);
                 else
                     t.resize(1 + data[i + 1], 1 + data[i + 2] % 64);
                 otterterm::fuzz::checkScreen(t);
