@@ -2,11 +2,13 @@
 
 #include "core/mosh/mosh_bootstrap.h"
 #include "core/mosh/mosh_client.h"
+#include "core/printable_text.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <atomic>
+#include <openssl/crypto.h>
 #include <unistd.h>
 
 namespace otterterm {
@@ -22,6 +24,8 @@ constexpr std::string_view kCrLf = "\r\n";
 // Remote output is parsed in slices of about this long, so input and painting keep their turn.
 constexpr qint64 kSliceMs = 4;
 constexpr qsizetype kPieceBytes = 64 * 1024;
+// Input still waiting for the network above which replies to the remote program's queries are dropped.
+constexpr qint64 kReplyBacklog = 16 * 1024;
 
 std::string colored(std::string_view color, std::string_view text) {
     std::string s;
@@ -45,6 +49,18 @@ void throwIfGone(const QPointer<SshSession>& self) {
 
 ssh::Credentials credentialsOf(const ConnectionSpec& spec) {
     return {spec.username, spec.password, spec.privateKeyPem, spec.passphrase};
+}
+
+// Wipes the text first when no other copy shares its buffer.
+void forget(std::optional<QString>& secret) {
+    if (secret && secret->isDetached())
+        OPENSSL_cleanse(secret->data(), static_cast<size_t>(secret->size()) * sizeof(QChar));
+    secret.reset();
+}
+
+// Errors can carry text from the server (libssh copies its disconnect message).
+QString printable(const QString& text) {
+    return QString::fromStdString(withoutControlCharacters(text.toStdString()));
 }
 
 } // namespace
@@ -129,6 +145,7 @@ QCoro::Task<> SshSession::connect(HostKeyPrompt hostKeyPrompt, KnownHosts& known
         auto login = connectHop(*m_client, m_spec, hostKeyPrompt, knownHosts);
         co_await login;
         throwIfGone(self);
+        forgetSecrets();
 
         if (m_spec.useMosh) {
             auto handOver = startMosh();
@@ -147,6 +164,26 @@ QCoro::Task<> SshSession::connect(HostKeyPrompt hostKeyPrompt, KnownHosts& known
         if (self && !m_disposed)
             failConnect(QString::fromUtf8(e.what()));
     }
+}
+
+void SshSession::forgetSecrets() {
+    auto forgetOf = [](ConnectionSpec& spec) {
+        forget(spec.password);
+        forget(spec.privateKeyPem);
+        forget(spec.passphrase);
+    };
+    forgetOf(m_spec);
+    for (ConnectionSpec& hop : m_spec.jumps)
+        forgetOf(hop);
+}
+
+void SshSession::closeConnections() {
+    if (m_client)
+        m_client->close();
+    for (auto& jump : m_jumpClients)
+        jump->close();
+    if (m_connectingHop)
+        m_connectingHop->close();
 }
 
 void SshSession::attachShell(std::shared_ptr<ssh::SshChannel> channel) {
@@ -247,16 +284,24 @@ QCoro::Task<> SshSession::startMosh() {
 }
 
 void SshSession::failConnect(const QString& error) {
-    log(QStringLiteral("connect error -> disconnected: ") + error);
+    // Nothing more goes over a connection whose key was rejected or whose login failed.
+    closeConnections();
+    forgetSecrets();
+    const QString shown = printable(error);
+    log(QStringLiteral("connect error -> disconnected: ") + shown);
     m_state = SessionState::disconnected;
-    m_error = error;
-    writeStatus(std::string(kCrLf) + colored(kRed, "[error] " + error.toStdString()) + std::string(kCrLf));
+    m_error = shown;
+    writeStatus(std::string(kCrLf) + colored(kRed, "[error] " + shown.toStdString()) + std::string(kCrLf));
     notifyChanged();
 }
 
 void SshSession::onShellDone() {
     if (m_state == SessionState::disconnected)
         return;
+    if (const auto& error = m_shell->error()) {
+        handleTransportGone(QString::fromStdString(*error));
+        return;
+    }
     log(QStringLiteral("shell.done -> disconnected (remote/socket closed the channel)"));
     endWithNote("connection closed");
 }
@@ -264,9 +309,9 @@ void SshSession::onShellDone() {
 void SshSession::handleTransportGone(const QString& error) {
     if (m_state == SessionState::disconnected)
         return;
-    log(QStringLiteral("transport gone -> disconnected: ") + error);
+    log(QStringLiteral("transport gone -> disconnected: ") + printable(error));
     if (!m_error)
-        m_error = error;
+        m_error = printable(error);
     endWithNote("connection closed");
 }
 
@@ -280,7 +325,15 @@ void SshSession::hookTerminal() {
     m_terminal.onInput = [this](std::string_view bytes) {
         write(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     };
+    m_terminal.onReply = [this](std::string_view bytes) { reply(bytes); };
     m_terminal.onResize = [this](int cols, int rows) { resizeRemote(cols, rows); };
+}
+
+void SshSession::reply(std::string_view bytes) {
+    // A remote program that keeps asking but never reads its input must not make us queue without end.
+    if (m_shell && m_shell->unsentInput() + static_cast<qint64>(bytes.size()) > kReplyBacklog)
+        return;
+    write(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 void SshSession::resizeRemote(int cols, int rows) {
@@ -434,13 +487,10 @@ void SshSession::dispose() {
         m_shell->close();
         m_shell.reset();
     }
-    if (m_client)
-        m_client->close();
-    for (auto& jump : m_jumpClients)
-        jump->close();
-    if (m_connectingHop)
-        m_connectingHop->close();
+    closeConnections();
+    forgetSecrets();
     m_terminal.onInput = nullptr;
+    m_terminal.onReply = nullptr;
     m_terminal.onResize = nullptr;
 }
 

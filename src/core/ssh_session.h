@@ -110,9 +110,14 @@ private:
     // Typing and resizes of the terminal go to the shell or to Mosh.
     void hookTerminal();
     void resizeRemote(int cols, int rows);
+    // A reply of the terminal to a query of the remote program.
+    void reply(std::string_view bytes);
     void write(const QByteArray& bytes);
     void writeStatus(std::string_view text);
     void failConnect(const QString& error);
+    // Drops the passwords, key texts and passphrases of the spec and of every hop.
+    void forgetSecrets();
+    void closeConnections();
     void onShellDone();
     // Moves to `disconnected` with a grey "[note]" line.
     void endWithNote(const std::string& note);
@@ -127,7 +132,7 @@ private:
             m_onChanged();
     }
 
-    const ConnectionSpec m_spec;
+    ConnectionSpec m_spec; // its secrets are dropped once authentication is over
     const bool m_autoInstallImageHelper;
     terminal::Terminal m_terminal{80, 24, 10000};
     const QString m_id;

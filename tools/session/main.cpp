@@ -1,6 +1,7 @@
 // ot-session: one headless SshSession from the command line. Passwords and passphrases come from
 // environment variables named on the command line, never from the command line itself.
 #include "core/known_hosts.h"
+#include "core/printable_text.h"
 #include "core/ssh_session.h"
 #include "platform/app_paths.h"
 
@@ -109,6 +110,20 @@ ConnectionSpec parseJump(const std::string& text) {
     return hop;
 }
 
+// Text that may come from the server, made safe to print to a terminal.
+std::string printable(const QString& text) {
+    return withoutControlCharacters(text.toStdString());
+}
+
+// The terminal's text line by line, each without control characters.
+std::string printableLines(const QString& text) {
+    std::string out;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        out += printable(line) + "\n";
+    out.pop_back();
+    return out;
+}
+
 const char* stateName(SessionState state) {
     switch (state) {
     case SessionState::connecting:
@@ -191,8 +206,8 @@ int main(int argc, char** argv) {
                                   HostKeyStatus status) -> QCoro::Task<bool> {
         const bool accept = acceptUnknown && status == HostKeyStatus::unknown;
         std::cerr << (status == HostKeyStatus::mismatch ? "HOST KEY CHANGED: " : "unknown host key: ")
-                  << host.toStdString() << ":" << port << " " << keyType.toStdString() << " "
-                  << fingerprint.toStdString() << (accept ? " (accepted)" : " (rejected)") << "\n";
+                  << printable(host) << ":" << port << " " << printable(keyType) << " "
+                  << printable(fingerprint) << (accept ? " (accepted)" : " (rejected)") << "\n";
         co_return accept;
     };
     SshSession* session = manager.open(spec, prompt, false);
@@ -223,8 +238,8 @@ int main(int argc, char** argv) {
 
     std::cout << "state: " << stateName(session->state()) << "\n";
     if (session->error())
-        std::cout << "error: " << session->error()->toStdString() << "\n";
-    std::cout << "--- buffer ---\n" << session->bufferText().toStdString() << std::flush;
+        std::cout << "error: " << printable(*session->error()) << "\n";
+    std::cout << "--- buffer ---\n" << printableLines(session->bufferText()) << std::flush;
     const bool ok =
         expect ? expectSeen : (session->state() == SessionState::disconnected && !session->error());
     return ok ? 0 : 1;

@@ -2,37 +2,53 @@
 
 #include "core/ssh/key_text.h"
 
+#include <openssl/crypto.h>
+
 namespace otterterm::ssh {
+
+namespace {
+
+// Overwrites a copy of a key or a password before its memory goes back to the allocator.
+void wipe(std::string& secret) {
+    OPENSSL_cleanse(secret.data(), secret.size());
+}
+
+} // namespace
 
 std::optional<std::string> PrivateKeys::load(const QString& pemText,
                                              const std::optional<QString>& passphrase) {
     clear();
     if (pemText.trimmed().isEmpty())
         return std::nullopt;
-    const auto blocks = splitPemBlocks(pemText.toStdString());
+    std::string text = pemText.toStdString();
+    auto blocks = splitPemBlocks(text);
+    wipe(text);
+    std::optional<std::string> phrase = passphrase ? std::optional(passphrase->toStdString()) : std::nullopt;
+    const auto failure = loadBlocks(blocks, phrase);
+    for (auto& block : blocks)
+        wipe(block);
+    if (phrase)
+        wipe(*phrase);
+    if (failure)
+        clear();
+    return failure;
+}
+
+std::optional<std::string> PrivateKeys::loadBlocks(const std::vector<std::string>& blocks,
+                                                   const std::optional<std::string>& phrase) {
     if (blocks.empty())
         return "The key text holds no private key";
-    const std::optional<std::string> phrase =
-        passphrase ? std::optional(passphrase->toStdString()) : std::nullopt;
     for (const auto& block : blocks) {
         const bool encrypted = isEncryptedKeyBlock(block);
-        std::optional<std::string> failure;
-        if (encrypted && (!phrase || phrase->empty())) {
-            failure = "The private key is protected by a passphrase, but no passphrase was given";
-        } else {
-            ssh_key key = nullptr;
-            const int rc = ssh_pki_import_privkey_base64(block.c_str(), phrase ? phrase->c_str() : nullptr,
-                                                         nullptr, nullptr, &key);
-            if (rc == SSH_OK && key)
-                m_keys.push_back(key);
-            else
-                failure = encrypted ? "Wrong passphrase for the private key"
-                                    : "The private key could not be read (unsupported or damaged key)";
-        }
-        if (failure) {
-            clear();
-            return failure;
-        }
+        if (encrypted && (!phrase || phrase->empty()))
+            return "The private key is protected by a passphrase, but no passphrase was given";
+        ssh_key key = nullptr;
+        const int rc = ssh_pki_import_privkey_base64(block.c_str(), phrase ? phrase->c_str() : nullptr,
+                                                     nullptr, nullptr, &key);
+        if (rc != SSH_OK || !key)
+            return encrypted ? "Wrong passphrase for the private key"
+                             : "The private key could not be read (unsupported or damaged key)";
+        m_keys.push_back(key);
     }
     return std::nullopt;
 }
@@ -57,8 +73,9 @@ AuthResult authenticate(ssh_session session, const PrivateKeys& keys,
             return result;
     }
     if (password) {
-        const std::string text = password->toStdString();
+        std::string text = password->toStdString();
         const AuthResult result = outcome(ssh_userauth_password(session, nullptr, text.c_str()));
+        wipe(text);
         if (result != AuthResult::refused)
             return result;
     }

@@ -23,6 +23,9 @@ public:
     void clear();
 
 private:
+    std::optional<std::string> loadBlocks(const std::vector<std::string>& blocks,
+                                          const std::optional<std::string>& phrase);
+
     std::vector<ssh_key> m_keys;
 };
 

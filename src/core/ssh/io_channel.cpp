@@ -45,8 +45,8 @@ void IoChannel::release(bool transportAlive) {
     m_channel = nullptr;
 }
 
-void IoChannel::resize(int cols, int rows) {
-    ssh_channel_change_pty_size(m_channel, cols, rows);
+bool IoChannel::resize(int cols, int rows) {
+    return ssh_channel_change_pty_size(m_channel, cols, rows) != SSH_ERROR;
 }
 
 bool IoChannel::sendInput(std::string& error) {

@@ -30,7 +30,8 @@ public:
     virtual void addPollFds(std::vector<pollfd>&) const {}
 
     void queueInput(std::string_view data) { m_toRemote.append(data); }
-    void resize(int cols, int rows);
+    // Sends a window-change request; false when it could not be sent.
+    bool resize(int cols, int rows);
     // Closes the channel on the wire (unless the transport is gone) and frees it.
     void release(bool transportAlive);
 
@@ -41,6 +42,7 @@ protected:
     bool sendInput(std::string& error);
     void requestEof() { m_eofWanted = true; }
     bool inputPending() const { return !m_toRemote.empty(); }
+    size_t inputQueued() const { return m_toRemote.size(); }
     bool eofSent() const { return m_eofSent; }
     // Reads one stream into sink while mayRead() allows, up to a budget per turn so channels and
     // commands take turns; eof turns true at its end. False on an error.

@@ -348,8 +348,8 @@ void IoLoop::writeChannel(int id, const QByteArray& data) {
 
 void IoLoop::resizeChannel(int id, int cols, int rows) {
     auto it = m_channels.find(id);
-    if (it != m_channels.end() && m_authenticated && !m_dead)
-        it->second->resize(cols, rows);
+    if (it != m_channels.end() && m_authenticated && !m_dead && !it->second->resize(cols, rows))
+        endChannel(it, "Could not change the window size: " + sessionError(m_session));
 }
 
 void IoLoop::closeChannel(int id) {

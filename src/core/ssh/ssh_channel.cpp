@@ -18,12 +18,13 @@ void SshChannel::listen(Listener listener) {
     for (auto& waiting : std::exchange(m_waiting, {}))
         deliver(waiting.data, waiting.isStderr);
     if (std::exchange(m_doneWaiting, false))
-        markDone();
+        markDone(m_error);
 }
 
 void SshChannel::write(QByteArray data) {
     if (!m_open)
         throw Error("The channel is closed");
+    m_flow->unsentInput += data.size();
     m_loop->post([id = m_id, data = std::move(data)](IoLoop& loop) { loop.writeChannel(id, data); });
 }
 
@@ -60,9 +61,10 @@ void SshChannel::deliver(const QByteArray& data, bool isStderr) {
         consumed(data.size());
 }
 
-void SshChannel::markDone() {
+void SshChannel::markDone(std::optional<std::string> error) {
     if (!m_open)
         return;
+    m_error = std::move(error);
     if (!m_listener) {
         m_doneWaiting = true;
         return;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace otterterm::ssh {
@@ -13,17 +14,21 @@ namespace otterterm::ssh {
 class IoLoop;
 
 // Output waiting on the UI side; the I/O thread stops reading a channel above the high mark and
-// resumes once the UI side has parsed it down below the low mark.
+// resumes once the UI side has parsed it down below the low mark. Input counts the other way: what
+// the UI side wrote that libssh has not taken yet (the remote side may not be reading).
 struct FlowControl {
     static constexpr qint64 kHighWater = 4 * 1024 * 1024;
     static constexpr qint64 kLowWater = 1024 * 1024;
     std::atomic<qint64> unparsed{0};
+    std::atomic<qint64> unsentInput{0};
 };
 
 // UI-thread handle of a session channel (shell or exec). The I/O thread reads the channel from the
 // moment it opens; what arrives before listen() waits in the handle (still counted as unparsed), so
 // no output and no end is lost while the owner is not yet listening. Callbacks run on the UI thread,
-// in the order the data arrived. A channel ends once: onDone fires when it closes for any reason.
+// in the order the data arrived. A channel ends once: onDone fires when it closes for any reason,
+// and error() then tells a failure (a failed write or window change, a lost connection) from a
+// normal end.
 class SshChannel {
 public:
     struct Listener {
@@ -40,6 +45,9 @@ public:
     // Hands over what waited, in order, then everything that follows.
     void listen(Listener listener);
     bool isOpen() const { return m_open; }
+    const std::optional<std::string>& error() const { return m_error; }
+    // Bytes written that have not left for the network yet.
+    qint64 unsentInput() const { return m_flow->unsentInput.load(); }
     // Queue bytes for the remote stdin; throws Error once the channel has ended.
     void write(QByteArray data);
     // Send a window-change request; throws Error once the channel has ended.
@@ -50,7 +58,7 @@ public:
 
     // Used by the I/O side.
     void deliver(const QByteArray& data, bool isStderr);
-    void markDone();
+    void markDone(std::optional<std::string> error);
     const std::shared_ptr<FlowControl>& flow() const { return m_flow; }
 
 private:
@@ -66,6 +74,7 @@ private:
     std::optional<Listener> m_listener;
     std::vector<Waiting> m_waiting;
     bool m_doneWaiting = false;
+    std::optional<std::string> m_error;
 };
 
 } // namespace otterterm::ssh

@@ -70,6 +70,11 @@ ssh_session newClientSession(int fd, const std::string& host, int port, const st
     ssh_options_set(session, SSH_OPTIONS_CIPHERS_S_C, Algorithms::kCiphers);
     ssh_options_set(session, SSH_OPTIONS_HMAC_C_S, Algorithms::kMacs);
     ssh_options_set(session, SSH_OPTIONS_HMAC_S_C, Algorithms::kMacs);
+    // Host keys are checked against our own store. libssh would otherwise read OpenSSH's known_hosts
+    // files and prefer the key types they list for the host, so a user whose file holds another type
+    // would negotiate a key we never stored.
+    ssh_options_set(session, SSH_OPTIONS_KNOWNHOSTS, "/dev/null");
+    ssh_options_set(session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");
     ssh_set_blocking(session, 1);
     return session;
 }

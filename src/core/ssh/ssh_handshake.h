@@ -17,7 +17,7 @@ struct Algorithms {
 };
 
 // A libssh client session over a connected socket, which it owns from then on. It offers only our
-// algorithm lists and reads no OpenSSH configuration.
+// algorithm lists and reads no OpenSSH configuration or known-hosts file.
 ssh_session newClientSession(int fd, const std::string& host, int port, const std::string& user);
 
 // Runs the key exchange and reads the server's host key; nullopt with the reason in error.

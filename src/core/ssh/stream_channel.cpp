@@ -5,8 +5,10 @@
 namespace otterterm::ssh {
 
 bool StreamChannel::pump(bool& more, std::string& error) {
+    const size_t queued = inputQueued();
     if (!sendInput(error))
         return false;
+    m_flow->unsentInput -= static_cast<qint64>(queued - inputQueued());
     const auto mayRead = [this] { return m_flow->unparsed.load() < FlowControl::kHighWater; };
     const auto deliverTo = [this](bool isStderr) {
         return [this, isStderr](const char* p, size_t n) {
@@ -25,12 +27,12 @@ bool StreamChannel::pump(bool& more, std::string& error) {
     return !(m_stdoutEof && m_stderrEof);
 }
 
-void StreamChannel::finish(const std::string&) {
+void StreamChannel::finish(const std::string& error) {
     if (m_handle.expired())
         return;
-    postToUi([handle = m_handle] {
+    postToUi([handle = m_handle, error = error.empty() ? std::nullopt : std::optional(error)] {
         if (auto h = handle.lock())
-            h->markDone();
+            h->markDone(error);
     });
 }
 

@@ -2,13 +2,18 @@
 #include "sshd_fixture.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using otterterm::test::readFile;
 using otterterm::test::runProgram;
 using otterterm::test::SshServer;
 using otterterm::test::TempDir;
+using otterterm::test::TestUser;
 
 namespace {
 
@@ -67,6 +72,40 @@ TEST(OtSessionToolTest, LogsInThroughTwoJumpHostsAndPrintsACommandsOutput) {
     const std::string refusal = readFile(fresh.path() + "/out.txt");
     EXPECT_EQ(refused, 1);
     EXPECT_NE(refusal.find("[error] Host key of 127.0.0.1:"), std::string::npos) << refusal;
+}
+
+// libssh reads the OpenSSH known_hosts of the user running it (found through the password database,
+// not HOME) and would prefer the key types listed there for the host: a user whose file holds the
+// server's RSA key must still be shown the ed25519 key we store, as an unknown one.
+TEST(OtSessionToolTest, TheUsersOpenSshKnownHostsDoNotChangeTheNegotiatedKey) {
+    SshServer target;
+    target.start();
+    ASSERT_TRUE(TestUser::ensure());
+    const passwd* account = ::getpwnam(TestUser::kName);
+    ASSERT_TRUE(account);
+    const std::string sshDir = TestUser::home() + "/.ssh";
+    const std::string knownHosts = sshDir + "/known_hosts";
+    ::mkdir(sshDir.c_str(), 0700);
+    ASSERT_EQ(::chown(sshDir.c_str(), account->pw_uid, account->pw_gid), 0);
+    ASSERT_NE(::access(knownHosts.c_str(), F_OK), 0) << "the test account already has a known_hosts file";
+    const std::string rsaKey = readFile(target.dir() + "/ssh_host_rsa_key.pub");
+    std::ofstream(knownHosts) << "[127.0.0.1]:" << target.port() << " "
+                              << rsaKey.substr(0, rsaKey.find(' ', rsaKey.find(' ') + 1)) << "\n";
+    ASSERT_EQ(::chown(knownHosts.c_str(), account->pw_uid, account->pw_gid), 0);
+
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    const std::string out = dir.path() + "/out.txt";
+    runProgram({"runuser", "-u", TestUser::kName, "--", OT_SESSION_PATH, "--host", "127.0.0.1", "--port",
+                std::to_string(target.port()), "--user", target.user(), "--known-hosts-dir", dir.path(),
+                "--timeout", "10"},
+               out);
+    ::unlink(knownHosts.c_str());
+    const std::string text = readFile(out);
+    EXPECT_NE(text.find("unknown host key: 127.0.0.1:" + std::to_string(target.port()) + " ssh-ed25519 " +
+                        target.ed25519Fingerprint()),
+              std::string::npos)
+        << text;
 }
 
 // Over Mosh the command's output reaches the terminal after the first screen has been drawn.

@@ -37,6 +37,30 @@ std::optional<std::pair<uint32_t, uint32_t>> colorsOf(SshSession* s, const std::
     return std::nullopt;
 }
 
+// Collects the log lines written while it lives.
+class LogCapture {
+public:
+    LogCapture() { m_previous = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture() {
+        qInstallMessageHandler(m_previous);
+        lines().clear();
+    }
+    bool contains(const QString& text) const {
+        return std::any_of(lines().begin(), lines().end(),
+                           [&](const QString& l) { return l.contains(text); });
+    }
+
+private:
+    static QStringList& lines() {
+        static QStringList collected;
+        return collected;
+    }
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
+        lines().append(message);
+    }
+    QtMessageHandler m_previous;
+};
+
 constexpr uint32_t kGrey = terminal::color::indexed(8);
 constexpr uint32_t kRed = terminal::color::indexed(1);
 
@@ -254,6 +278,19 @@ TEST_F(OpenSshSessionTest, RemoteExitShowsConnectionClosed) {
     s->sendText("ignored", true); // dropped silently
 }
 
+// A remote program that floods the terminal with queries and never reads its input: replies beyond a
+// small backlog are dropped, so what waits for the network stays small.
+TEST_F(OpenSshSessionTest, RepliesToAProgramThatNeverReadsAreBounded) {
+    SshSession* s = connectedSession(passwordSpec(*server));
+    ASSERT_TRUE(s);
+    s->sendText(R"sh(stty -echo; yes "$(printf '\033[6n')" | head -n 600000 | tr -d '\n'; )sh"
+                R"sh(echo; echo flood-$((40+2)); sleep 4; stty echo)sh",
+                true);
+    ASSERT_TRUE(waitUntil([&] { return s->bufferText().contains("flood-42"); }, 60000));
+    EXPECT_LE(s->shell()->unsentInput(), 16 * 1024);
+    EXPECT_EQ(s->state(), SessionState::connected);
+}
+
 TEST_F(OpenSshSessionTest, InvalidUtf8BecomesAReplacementCharacter) {
     SshSession* s = connectedSession(passwordSpec(*server));
     ASSERT_TRUE(s);
@@ -391,6 +428,30 @@ TEST_F(SessionTest, ServerKilledMidSessionShowsConnectionClosed) {
     EXPECT_TRUE(s->bufferText().contains("[connection closed]"));
 }
 
+// A connection that breaks under a running shell ends the session through the transport-gone path,
+// with the reason kept and logged, whether the reader, a keystroke or a window change notices first.
+TEST_F(SessionTest, LostConnectionEndsWithItsErrorHoweverItIsNoticed) {
+    enum class Then { wait, type, resize };
+    for (Then then : {Then::wait, Then::type, Then::resize}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        SshServer server;
+        server.start();
+        SshSession* s = connectedSession(passwordSpec(server));
+        ASSERT_TRUE(s);
+        LogCapture logs;
+        server.kill();
+        if (then == Then::type)
+            s->sendText("echo still-there", true);
+        else if (then == Then::resize)
+            s->terminal().resize(100, 30);
+        ASSERT_TRUE(waitUntil([&] { return s->state() == SessionState::disconnected; }));
+        EXPECT_TRUE(s->error());
+        EXPECT_TRUE(s->bufferText().contains("[connection closed]"));
+        EXPECT_TRUE(logs.contains("transport gone -> disconnected: "))
+            << s->error().value_or("").toStdString();
+    }
+}
+
 TEST_F(SessionTest, TwoJumpHostsInOrderEachKeyCheckedOnItsOwnHostAndPort) {
     SshServer j1, j2, target;
     j1.start();
@@ -416,6 +477,48 @@ TEST_F(SessionTest, TwoJumpHostsInOrderEachKeyCheckedOnItsOwnHostAndPort) {
     }
     EXPECT_EQ(s->jumpClients().size(), 2u);
     EXPECT_TRUE(run(s, "echo through-$((1+1))-hops", "through-2-hops"));
+}
+
+// The passwords, key texts and passphrases of the spec and of every hop are dropped once the login is
+// over, whether it worked or not; a rejected host key or a failed login closes the connection at once.
+TEST_F(SessionTest, SecretsAreDroppedAndFailedConnectionsClosedOnceTheLoginIsOver) {
+    SshServer j1, target;
+    j1.start();
+    target.start();
+    struct Case {
+        const char* name;
+        bool acceptTargetKey;
+        std::optional<QString> password;
+        SessionState state;
+    };
+    const Case cases[] = {
+        {"target key rejected", false, std::nullopt, SessionState::disconnected},
+        {"wrong password", true, QString("wrong"), SessionState::disconnected},
+        {"logged in", true, std::nullopt, SessionState::connected},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectionSpec spec = passwordSpec(target, c.password);
+        spec.passphrase = QString("a passphrase");
+        spec.jumps = {passwordSpec(j1)};
+        spec.jumps[0].passphrase = QString("another one");
+        const int targetPort = target.port();
+        HostKeyPrompt prompt = [&](QString, int port, QString, QString, HostKeyStatus) -> QCoro::Task<bool> {
+            co_return port != targetPort || c.acceptTargetKey;
+        };
+        SshSession* s = m_manager->open(spec, prompt, false);
+        ASSERT_TRUE(waitUntil([&] { return settled(s); }, 30000));
+        EXPECT_EQ(s->state(), c.state) << s->bufferText().toStdString();
+        for (const ConnectionSpec* hop : {&s->spec(), &s->spec().jumps.at(0)}) {
+            EXPECT_FALSE(hop->password);
+            EXPECT_FALSE(hop->privateKeyPem);
+            EXPECT_FALSE(hop->passphrase);
+        }
+        ASSERT_TRUE(s->client());
+        EXPECT_EQ(s->client()->isClosed(), c.state == SessionState::disconnected);
+        for (const auto& jump : s->jumpClients())
+            EXPECT_EQ(jump->isClosed(), c.state == SessionState::disconnected);
+    }
 }
 
 TEST_F(SessionTest, RejectedKeyOnAJumpHopStopsBeforeTheNextHops) {
