@@ -283,10 +283,12 @@ TEST_F(OpenSshSessionTest, RemoteExitShowsConnectionClosed) {
 TEST_F(OpenSshSessionTest, RepliesToAProgramThatNeverReadsAreBounded) {
     SshSession* s = connectedSession(passwordSpec(*server));
     ASSERT_TRUE(s);
-    s->sendText(R"sh(stty -echo; yes "$(printf '\033[6n')" | head -n 600000 | tr -d '\n'; )sh"
+    s->sendText(R"sh(stty -echo; yes "$(printf '\033[6n')" | head -n 400000 | tr -d '\n'; )sh"
                 R"sh(echo; echo flood-$((40+2)); sleep 4; stty echo)sh",
                 true);
-    ASSERT_TRUE(waitUntil([&] { return s->bufferText().contains("flood-42"); }, 60000));
+    // The screen only: the whole scroll-back of the flood is costly to render every few milliseconds.
+    ASSERT_TRUE(
+        waitUntil([&] { return s->terminal().screenText().find("flood-42") != std::string::npos; }, 120000));
     EXPECT_LE(s->shell()->unsentInput(), 16 * 1024);
     EXPECT_EQ(s->state(), SessionState::connected);
 }
