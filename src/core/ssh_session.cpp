@@ -358,8 +358,10 @@ void SshSession::write(const QByteArray& bytes) {
                 writeStatus(std::string(kCrLf) +
                             colored(kYellow, "[paste refused: too large to send over Mosh]") +
                             std::string(kCrLf));
-        } else if (m_shell)
+        } else if (m_shell && m_shell->isOpen()) {
+            // Once the shell has ended its end waits in the output queue and says how it ended.
             m_shell->write(bytes);
+        }
     } catch (const std::exception& e) {
         handleTransportGone(QString::fromUtf8(e.what()));
     }
