@@ -81,7 +81,9 @@ QCoro::Task<> AppUi::connectById(qint64 serverId) {
                                     }};
         co_await otterterm::connectToServer(&m_prompts, services, server);
     } catch (const std::exception& error) {
+        // Before the session starts (a missing identity or jump host, a locked keyring): no tab shows it.
         qWarning("[connect] %s", error.what());
+        m_messages.show(QStringLiteral("Failed to connect: ") + QString::fromUtf8(error.what()));
     }
 }
 

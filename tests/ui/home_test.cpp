@@ -184,7 +184,24 @@ TEST_F(HomeTest, PasswordDialogAnswersTheTextOrNone) {
         click(item(connect ? "passwordConnect" : "passwordCancel"));
         ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
         EXPECT_EQ(*answer, connect ? std::optional<QString>("pw 1") : std::nullopt);
+        // The closed dialog's field, looked up past the drawn items.
+        const QObject* field = window()->findChild<QObject*>("passwordField");
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->property("text").toString(), "");
     }
+}
+
+TEST_F(HomeTest, AConnectThatFailsBeforeTheSessionStartsIsShown) {
+    ServersCompanion row;
+    row.label = "gone key";
+    row.host = "127.0.0.1";
+    row.username = "u";
+    row.identityId = std::optional<qint64>(4242); // no such identity
+    const qint64 id = runBlocking(providers->serversRepoProvider().add(row));
+    ui->connectToServer(id);
+    ASSERT_TRUE(waitFor([&] { return item("messageText") != nullptr; }));
+    EXPECT_TRUE(text("messageText").startsWith("Failed to connect: ")) << text("messageText").toStdString();
+    EXPECT_TRUE(providers->sessionManagerProvider().sessions().isEmpty());
 }
 
 TEST_F(HomeTest, TheSchemeMenuRecolorsEveryOpenTerminalAtOnce) {

@@ -28,7 +28,9 @@ AppDialog {
         if (answered)
             return
         answered = true
-        Prompts.answerPassword(requestId, given, given ? field.text : "")
+        const password = given ? field.text : ""
+        field.clear() // the typed password is not kept once answered
+        Prompts.answerPassword(requestId, given, password)
         close()
     }
 

@@ -94,7 +94,7 @@ Item {
             const before = dropBefore
             dragIndex = -1
             dropBefore = -1
-            if (from >= 0 && before >= 0 && before !== from && before !== from + 1)
+            if (from >= 0 && before >= 0)
                 HostList.dropBefore(from, before)
         }
         function cancelDrag() {
