@@ -71,6 +71,11 @@ void EscapeGuard::filter(std::string_view text, std::string& out) {
                 m_state = GuardState::dcs;
             } else if (c == kEsc) {
                 out.push_back(kEsc);
+            } else if (c < 0x20 && c != kCan && c != kSub) {
+                // The terminal runs a control inside an escape sequence and goes on with it.
+                out.push_back(char(c));
+                ++i;
+                continue;
             } else if (c == ']') {
                 out.push_back(kEsc);
                 out.push_back(']');
