@@ -81,6 +81,15 @@ ApplicationWindow {
         }
     }
 
+    // Locking covers whatever page is open.
+    Connections {
+        target: Gate
+        function onChanged() {
+            if (Gate.locked)
+                pages.pop(null)
+        }
+    }
+
     PasswordDialog {
         id: passwordDialog
     }
@@ -94,6 +103,7 @@ ApplicationWindow {
     MoveToGroupDialog {}
     HostEditorDialog {}
     QuickConnectDialog {}
+    SecretPromptDialog {}
 
     Connections {
         target: Prompts

@@ -2,6 +2,8 @@
 
 #include "app/providers.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QtQml>
 
 namespace otterterm {
@@ -19,7 +21,12 @@ AppUi::AppUi(Providers& providers, QObject* parent)
     , m_hostEditor(hostsServices(), m_hostDialogs)
     , m_quickConnect({hostsServices(), providers.sessionManagerProvider(), &m_prompts,
                       [this] { return m_providers.settingsProvider().autoInstallImageHelper(); },
-                      [this] { m_home.hideHostList(); }}) {
+                      [this] { m_home.hideHostList(); }})
+    , m_settingsScreen({providers.appLockProvider(), providers.backupServiceProvider(),
+                        providers.fileDialogsProvider(),
+                        [this](const QString& text) { m_messages.show(text); },
+                        [](const QString& text) { QGuiApplication::clipboard()->setText(text); }})
+    , m_lockGate(providers.appLockProvider()) {
     m_hostList.onOpen = [this](const Server& server) { connectToServer(server.id); };
     m_hostList.hideHostList = [this] { m_home.hideHostList(); };
     m_hostList.onEdit = [this](std::optional<Server> server) { m_hostEditor.showServerEditDialog(server); };
@@ -65,6 +72,8 @@ void AppUi::registerWithQml() {
     registerSingleton<HostDialogs>("HostDialogs", [](AppUi& ui) { return &ui.m_hostDialogs; });
     registerSingleton<HostEditorController>("HostEditor", [](AppUi& ui) { return &ui.m_hostEditor; });
     registerSingleton<QuickConnectController>("QuickConnect", [](AppUi& ui) { return &ui.m_quickConnect; });
+    registerSingleton<SettingsScreen>("SettingsScreen", [](AppUi& ui) { return &ui.m_settingsScreen; });
+    registerSingleton<LockGate>("Gate", [](AppUi& ui) { return &ui.m_lockGate; });
     registerSingleton<AppUi>("App", [](AppUi& ui) { return &ui; });
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/lock_gate.h"
 #include "features/hosts/connection_prompts.h"
 #include "features/hosts/host_dialogs.h"
 #include "features/hosts/host_editor_controller.h"
 #include "features/hosts/host_list_model.h"
 #include "features/hosts/quick_connect_controller.h"
 #include "features/settings/known_hosts_model.h"
+#include "features/settings/settings_screen.h"
 #include "platform/message_service.h"
 #include "ui/home_controller.h"
 #include "ui/session_list_model.h"
@@ -32,6 +34,8 @@ public:
     HomeController& home() { return m_home; }
     ConnectionPrompts& prompts() { return m_prompts; }
     ThemeController& theme() { return m_theme; }
+    SettingsScreen& settingsScreen() { return m_settingsScreen; }
+    LockGate& lockGate() { return m_lockGate; }
 
     // Opens a saved host through the connection flow, from the home window.
     Q_INVOKABLE void connectToServer(qint64 serverId);
@@ -51,6 +55,8 @@ private:
     HostListModel m_hostList;
     HostEditorController m_hostEditor;
     QuickConnectController m_quickConnect;
+    SettingsScreen m_settingsScreen;
+    LockGate m_lockGate;
 };
 
 } // namespace otterterm

@@ -69,6 +69,25 @@ SshSessionManager& Providers::sessionManagerProvider() {
     return *m_sessionManager;
 }
 
+AppLock& Providers::appLockProvider() {
+    return lazy(m_appLock, [this] {
+        m_biometrics = m_platform.biometrics ? m_platform.biometrics() : std::make_unique<NoBiometrics>();
+        return std::make_unique<AppLock>(secretStoreProvider(), *m_biometrics);
+    });
+}
+
+BackupService& Providers::backupServiceProvider() {
+    return lazy(m_backupService, [this] {
+        return std::make_unique<BackupService>(serversRepoProvider(), hostGroupsRepoProvider(),
+                                               identitiesRepoProvider(), snippetsRepoProvider(),
+                                               settingsRepoProvider());
+    });
+}
+
+FileDialogs& Providers::fileDialogsProvider() {
+    return lazy(m_fileDialogs, [this] { return m_platform.fileDialogs(); });
+}
+
 KnownHosts& Providers::knownHosts() {
     if (!m_knownHosts) {
         m_ownKnownHosts = KnownHosts::load(AppPaths::dataDirectory());

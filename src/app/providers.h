@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/app_lock.h"
 #include "core/ssh_session.h"
+#include "data/backup_service.h"
 #include "data/db/app_database.h"
 #include "data/repos/host_groups_repo.h"
 #include "data/repos/identities_repo.h"
@@ -37,6 +39,9 @@ public:
     SettingsRepo& settingsRepoProvider();
     SnippetsRepo& snippetsRepoProvider();
     SshSessionManager& sessionManagerProvider();
+    AppLock& appLockProvider();
+    BackupService& backupServiceProvider();
+    FileDialogs& fileDialogsProvider();
     KnownHosts& knownHosts();
 
 private:
@@ -51,6 +56,10 @@ private:
     std::unique_ptr<IdentitiesRepo> m_identitiesRepo;
     std::unique_ptr<SettingsRepo> m_settingsRepo;
     std::unique_ptr<SnippetsRepo> m_snippetsRepo;
+    std::unique_ptr<Biometrics> m_biometrics;
+    std::unique_ptr<AppLock> m_appLock;
+    std::unique_ptr<BackupService> m_backupService;
+    std::unique_ptr<FileDialogs> m_fileDialogs;
     SettingsController* m_settings = nullptr;
     SshSessionManager* m_sessionManager = nullptr;
 };

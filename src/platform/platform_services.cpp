@@ -7,6 +7,9 @@ namespace otterterm {
 PlatformServices desktopPlatformServices() {
     PlatformServices services;
     services.secretStore = [] { return std::make_unique<PlatformSecretStore>(); };
+    // No standard biometric API on the Linux desktop.
+    services.biometrics = [] { return std::make_unique<NoBiometrics>(); };
+    services.fileDialogs = [] { return std::make_unique<QtFileDialogs>(); };
     return services;
 }
 

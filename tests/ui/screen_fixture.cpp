@@ -1,6 +1,5 @@
 #include "screen_fixture.h"
 
-#include "core/secret_store.h"
 #include "main.h"
 
 #include <QDeadlineTimer>
@@ -51,7 +50,16 @@ void UiTest::SetUp() {
     database = std::make_unique<AppDatabase>(dirs.root() + "/otterterm.sqlite");
     knownHosts = KnownHosts::load(dirs.root());
     PlatformServices platform;
-    platform.secretStore = [] { return std::make_unique<InMemorySecretStore>(); };
+    platform.secretStore = [this] {
+        auto store = std::make_unique<InMemorySecretStore>();
+        secrets = store.get();
+        return store;
+    };
+    platform.fileDialogs = [this] {
+        auto dialogs = std::make_unique<FakeFileDialogs>();
+        files = dialogs.get();
+        return dialogs;
+    };
     providers = std::make_unique<Providers>(platform, database.get(), SettingsState{}, knownHosts.get());
     ui = std::make_unique<AppUi>(*providers);
     ui->registerWithQml();

@@ -3,6 +3,8 @@
 #include "app/app_ui.h"
 #include "app/providers.h"
 #include "core/known_hosts.h"
+#include "core/secret_store.h"
+#include "fake_file_dialogs.h"
 #include "temp_app_dirs.h"
 
 #include <QQmlApplicationEngine>
@@ -49,6 +51,9 @@ protected:
     std::unique_ptr<Providers> providers;
     std::unique_ptr<AppUi> ui;
     std::unique_ptr<QQmlApplicationEngine> engine;
+    // The platform's test doubles, owned by the providers.
+    InMemorySecretStore* secrets = nullptr;
+    FakeFileDialogs* files = nullptr;
 
 private:
     QQuickWindow* m_window = nullptr;

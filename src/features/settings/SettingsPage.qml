@@ -11,49 +11,125 @@ Page {
     signal openThemeGallery
     title: "Settings"
 
+    Component.onCompleted: SettingsScreen.pageOpened(page)
+
     header: PageHeader {
         title: page.title
         onBack: page.back()
     }
 
     ScrollView {
+        id: scroll
         anchors.fill: parent
+        contentWidth: availableWidth
+
         ColumnLayout {
-            width: page.width
+            width: scroll.availableWidth
             spacing: 0
 
-            Label {
-                text: "Appearance"
-                font.bold: true
-                leftPadding: 16
-                topPadding: 16
+            SettingsSection {
+                title: "Appearance"
+                first: true
             }
-            SwitchDelegate {
+            SettingsSwitch {
                 objectName: "darkThemeSwitch"
                 text: "Dark app theme"
-                checked: AppSettings.darkTheme
-                onToggled: AppSettings.setDarkTheme(checked)
-                Layout.fillWidth: true
+                on: AppSettings.darkTheme
+                onSwitched: on => AppSettings.setDarkTheme(on)
             }
-            ItemDelegate {
+            SettingsEntry {
                 objectName: "terminalSchemeEntry"
-                text: "Terminal color scheme\n" + AppSettings.schemeName
+                text: "Terminal color scheme"
+                subtitle: AppSettings.schemeName
+                arrow: true
                 onClicked: page.openThemeGallery()
-                Layout.fillWidth: true
             }
 
-            Label {
-                text: "Security"
-                font.bold: true
-                leftPadding: 16
-                topPadding: 16
+            SettingsSection {
+                title: "Security"
             }
-            ItemDelegate {
+            SettingsSwitch {
+                objectName: "appLockSwitch"
+                text: "App lock (PIN)"
+                subtitle: "Required at startup and when backgrounded"
+                enabled: SettingsScreen.lockKnown
+                on: SettingsScreen.lockEnabled
+                onSwitched: on => SettingsScreen.lockSwitched(page, on)
+            }
+            SettingsEntry {
+                objectName: "changePinEntry"
+                visible: SettingsScreen.changePinShown
+                text: "Change PIN"
+                onClicked: SettingsScreen.changePin(page)
+            }
+            SettingsSwitch {
+                objectName: "biometricSwitch"
+                visible: SettingsScreen.biometricShown
+                text: "Unlock with biometrics"
+                subtitle: "Fingerprint / Face ID; PIN stays as fallback"
+                on: SettingsScreen.biometricEnabled
+                onSwitched: on => SettingsScreen.biometricSwitched(page, on)
+            }
+            SettingsEntry {
                 objectName: "knownHostsEntry"
                 text: "Known hosts"
+                subtitle: "Accepted host keys; remove to re-verify"
+                arrow: true
                 onClicked: page.openKnownHosts()
-                Layout.fillWidth: true
+            }
+
+            SettingsSection {
+                title: "Terminal"
+            }
+            SettingsSwitch {
+                objectName: "autoInstallHelperSwitch"
+                text: "Auto-install image viewer on connect"
+                subtitle: "Defines otter-img in every session automatically, so you can run: otter-img pic.png without pasting anything"
+                on: AppSettings.autoInstallImageHelper
+                onSwitched: on => AppSettings.setAutoInstallImageHelper(on)
+            }
+            SettingsEntry {
+                objectName: "copyHelperEntry"
+                text: "Copy image-viewer helper"
+                subtitle: "Paste the otter-img shell function into a remote session manually, then run: otter-img pic.png"
+                onClicked: SettingsScreen.copyImageHelper(page)
+            }
+
+            SettingsSection {
+                title: "Privacy"
+            }
+            SettingsSwitch {
+                objectName: "crashReportsSwitch"
+                text: "Send crash reports"
+                subtitle: "Helps fix bugs. Anonymous, off by default; never includes hosts, keys or session data. Applies on next launch."
+                on: AppSettings.crashReportsEnabled
+                onSwitched: on => AppSettings.setCrashReports(on)
+            }
+
+            SettingsSection {
+                title: "Backup"
+            }
+            SettingsEntry {
+                objectName: "exportBackupEntry"
+                text: "Export encrypted backup"
+                subtitle: "Hosts, identities, snippets and settings"
+                enabled: !SettingsScreen.busy
+                onClicked: SettingsScreen.exportBackup(page)
+            }
+            SettingsEntry {
+                objectName: "importBackupEntry"
+                text: "Import backup"
+                subtitle: "Adds entries from a backup file"
+                enabled: !SettingsScreen.busy
+                onClicked: SettingsScreen.importBackup(page)
             }
         }
+    }
+
+    BusyIndicator {
+        objectName: "backupBusy"
+        anchors.centerIn: parent
+        running: SettingsScreen.busy
+        visible: running
     }
 }

@@ -1,0 +1,24 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A settings row that starts an action; with arrow, it opens another page.
+ItemDelegate {
+    id: entry
+    property string subtitle
+    property bool arrow: false
+    Layout.fillWidth: true
+
+    contentItem: RowLayout {
+        SettingsText {
+            title: entry.text
+            subtitle: entry.subtitle
+            Layout.fillWidth: true
+        }
+        Label {
+            visible: entry.arrow
+            text: "›"
+            font.pixelSize: 22
+        }
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+
+namespace otterterm {
+
+// The platform's open and save dialogs. None when the user cancels.
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    virtual QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName) = 0;
+    // One existing file of any type.
+    virtual QCoro::Task<std::optional<QString>> openFile(QString title) = 0;
+};
+
+// Qt's dialogs, which use the desktop's native ones (portal or GTK) where there are any.
+class QtFileDialogs : public FileDialogs {
+public:
+    QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName) override;
+    QCoro::Task<std::optional<QString>> openFile(QString title) override;
+};
+
+} // namespace otterterm
