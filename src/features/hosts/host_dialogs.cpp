@@ -2,32 +2,13 @@
 
 #include "data/repos/host_groups_repo.h"
 #include "data/repos/servers_repo.h"
+#include "features/prompt_answer.h"
 
 #include <QCoroFuture>
 #include <QPointer>
 #include <QVariantMap>
-#include <type_traits>
 
 namespace otterterm {
-namespace {
-
-// A new promise for the answer ask() waits on; the prompt holds it until it closes.
-template <typename T> QFuture<T> awaitAnswer(std::shared_ptr<QPromise<T>>& slot) {
-    slot = std::make_shared<QPromise<T>>();
-    slot->start();
-    return slot->future();
-}
-
-// Hands a closed prompt's answer to the waiting ask(), after QML has heard that it closed.
-template <typename T, typename Prompt>
-void deliverAnswer(Prompt& prompt, std::shared_ptr<QPromise<T>>& slot, std::type_identity_t<T> answer) {
-    const auto pending = std::move(slot);
-    emit prompt.changed();
-    pending->addResult(std::move(answer));
-    pending->finish();
-}
-
-} // namespace
 
 void NamePrompt::setText(const QString& text) {
     if (text == m_text)

@@ -1,14 +1,14 @@
 #include "features/settings/secret_prompt.h"
 
+#include "features/prompt_answer.h"
+
 #include <QCoroFuture>
 
 namespace otterterm {
 
 QCoro::Task<std::optional<QString>> SecretPrompt::ask(QString title, bool numeric) {
     cancel();
-    m_pending = std::make_shared<QPromise<std::optional<QString>>>();
-    m_pending->start();
-    QFuture<std::optional<QString>> answer = m_pending->future();
+    QFuture<std::optional<QString>> answer = awaitAnswer(m_pending);
     m_open = true;
     m_title = std::move(title);
     m_numeric = numeric;
@@ -28,11 +28,7 @@ void SecretPrompt::close(std::optional<QString> answer) {
     if (!m_open)
         return;
     m_open = false;
-    // QML hears that the dialog closed before the waiting flow goes on (and perhaps asks again).
-    const auto pending = std::move(m_pending);
-    emit changed();
-    pending->addResult(std::move(answer));
-    pending->finish();
+    deliverAnswer(*this, m_pending, std::move(answer));
 }
 
 } // namespace otterterm
