@@ -115,7 +115,7 @@ private:
     void write(const QByteArray& bytes);
     void writeStatus(std::string_view text);
     void failConnect(const QString& error);
-    // Drops the passwords, key texts and passphrases of the spec and of every hop.
+    // Drops the passwords, key texts and passphrases of its connection settings and of every hop.
     void forgetSecrets();
     void closeConnections();
     void onShellDone();

@@ -82,13 +82,13 @@ struct ConnectionServices {
     std::function<bool()> autoInstallImageHelper; // the setting's current value
 };
 
-// Opens a session for a saved host: builds its spec (asking for a password when the host has no
-// identity), marks the host as used and opens the session without waiting for the connection.
+// Opens a session for a saved host: builds its connection settings (asking for a password when the
+// host has no identity), marks the host as used and opens the session without waiting for the connection.
 QCoro::Task<> connectToServer(QPointer<ConnectionContext> context, ConnectionServices services,
                               Server server);
 
-// The spec of a saved host with its jump chain flattened, farthest hop first. Throws ConnectAborted
-// or ConnectArgumentError (cycle); errors of the repositories pass through.
+// The connection settings of a saved host with its jump chain flattened, farthest hop first. Throws
+// ConnectAborted or ConnectArgumentError (cycle); errors of the repositories pass through.
 QCoro::Task<ConnectionSpec> specForServer(QPointer<ConnectionContext> context, ServersRepo& servers,
                                           IdentitiesRepo& identities, Server server,
                                           bool allowPasswordPrompt = true,

@@ -483,8 +483,9 @@ TEST_F(SessionTest, TwoJumpHostsInOrderEachKeyCheckedOnItsOwnHostAndPort) {
     EXPECT_TRUE(run(s, "echo through-$((1+1))-hops", "through-2-hops"));
 }
 
-// The passwords, key texts and passphrases of the spec and of every hop are dropped once the login is
-// over, whether it worked or not; a rejected host key or a failed login closes the connection at once.
+// The passwords, key texts and passphrases of the connection settings and of every hop are dropped
+// once the login is over, whether it worked or not; a rejected host key or a failed login closes the
+// connection at once.
 TEST_F(SessionTest, SecretsAreDroppedAndFailedConnectionsClosedOnceTheLoginIsOver) {
     SshServer j1, target;
     j1.start();
