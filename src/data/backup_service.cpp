@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QtConcurrent>
+#include <openssl/crypto.h>
 #include <variant>
 
 namespace otterterm {
@@ -37,6 +39,10 @@ template <class F> QCoro::Task<std::invoke_result_t<F&>> offThread(F fn) {
     using Result = std::invoke_result_t<F&>;
     auto future =
         QtConcurrent::run([fn = std::move(fn)]() mutable -> std::variant<Result, std::exception_ptr> {
+            // Pool threads are detached and may still be ending when OpenSSL's exit cleanup
+            // runs; this thread's OpenSSL state (its random generators) is freed before the
+            // result is handed over, so nothing is left half torn down.
+            const auto freeThreadState = qScopeGuard([] { OPENSSL_thread_stop(); });
             try {
                 return fn();
             } catch (...) {

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <openssl/crypto.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <thread>
@@ -93,6 +94,9 @@ void IoLoop::start() {
     std::thread([self = shared_from_this()]() mutable {
         self->run();
         self.reset();
+        // The thread is detached: free its OpenSSL state before anyone can see it finished,
+        // or OpenSSL's exit cleanup may run while it is still torn down.
+        OPENSSL_thread_stop();
         IoThreads::instance().finished();
     }).detach();
 }
