@@ -104,7 +104,7 @@ std::vector<Bytes> MoshFragmenter::fragment(ByteView instruction) {
 
 void MoshFragmenter::reset() {
     m_currentId.reset();
-    m_slots.clear();
+    m_fragments.clear();
     m_finalNumber.reset();
     m_heldBytes = 0;
 }
@@ -126,35 +126,35 @@ std::optional<Bytes> MoshFragmenter::assemble(ByteView fragment) {
         m_currentId = id;
     }
 
-    const ByteView data = fragment.subspan(kHeaderSize);
-    if (m_slots.size() <= number) {
-        m_slots.resize(number + 1);
+    if (m_finalNumber && number > *m_finalNumber) {
+        return std::nullopt;
     }
-    auto& slot = m_slots[number];
-    const std::size_t held = m_heldBytes - (slot ? slot->size() : 0) + data.size();
+    const ByteView data = fragment.subspan(kHeaderSize);
+    const auto slot = m_fragments.try_emplace(number).first;
+    const std::size_t held = m_heldBytes - slot->second.size() + data.size();
     if (held > kMaxAssembledSize) {
         // More than any sane instruction: give the partial one up.
         reset();
         return std::nullopt;
     }
-    slot.emplace(data.begin(), data.end());
+    slot->second.assign(data.begin(), data.end());
     m_heldBytes = held;
     if (final) {
         m_finalNumber = number;
+        // Fragments numbered past the last one belong to no instruction.
+        for (auto it = m_fragments.upper_bound(number); it != m_fragments.end(); it = m_fragments.erase(it)) {
+            m_heldBytes -= it->second.size();
+        }
     }
 
-    if (!m_finalNumber) {
+    // Every number up to the final one is present once the count reaches it.
+    if (!m_finalNumber || m_fragments.size() != *m_finalNumber + 1) {
         return std::nullopt;
-    }
-    for (std::size_t i = 0; i <= *m_finalNumber; ++i) {
-        if (i >= m_slots.size() || !m_slots[i]) {
-            return std::nullopt;
-        }
     }
     Bytes instruction;
     instruction.reserve(m_heldBytes);
-    for (std::size_t i = 0; i <= *m_finalNumber; ++i) {
-        instruction.insert(instruction.end(), m_slots[i]->begin(), m_slots[i]->end());
+    for (const auto& [index, piece] : m_fragments) {
+        instruction.insert(instruction.end(), piece.begin(), piece.end());
     }
     reset();
     return instruction;

@@ -3,6 +3,7 @@
 #include "core/mosh/bytes.h"
 #include "core/mosh/ocb.h"
 
+#include <map>
 #include <optional>
 
 namespace otterterm::mosh {
@@ -59,7 +60,9 @@ private:
 
     std::uint64_t m_nextId = 0;
     std::optional<std::uint64_t> m_currentId;
-    std::vector<std::optional<Bytes>> m_slots;
+    // Keyed by fragment number: a stray high number costs one entry, not a slot for every number
+    // below it.
+    std::map<std::size_t, Bytes> m_fragments;
     std::optional<std::size_t> m_finalNumber;
     std::size_t m_heldBytes = 0;
 };

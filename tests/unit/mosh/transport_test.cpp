@@ -110,6 +110,21 @@ TEST(MoshFragmenter, ReassemblesInAnyOrder) {
     EXPECT_FALSE(receiver.assemble(two[1]));
     EXPECT_EQ(receiver.assemble(two[0]), sequence(481));
     EXPECT_EQ(receiver.assemble(fragmentsOf(0, 1, 0)[0]), Bytes{}) << "empty instruction, one final fragment";
+
+    // A fragment numbered past the final one, before or after it, neither joins nor blocks.
+    Bytes stray = two[0];
+    stray[9] = 5;
+    for (const bool strayFirst : {true, false}) {
+        MoshFragmenter withStray;
+        if (strayFirst) {
+            EXPECT_FALSE(withStray.assemble(stray));
+        }
+        EXPECT_FALSE(withStray.assemble(two[1]));
+        if (!strayFirst) {
+            EXPECT_FALSE(withStray.assemble(stray));
+        }
+        EXPECT_EQ(withStray.assemble(two[0]), sequence(481)) << "stray first: " << strayFirst;
+    }
 }
 
 TEST(MoshFragmenter, IgnoresRuntAndStaleFragments) {
