@@ -90,30 +90,14 @@ ApplicationWindow {
         }
     }
 
-    PasswordDialog {
-        id: passwordDialog
-    }
-
-    HostKeyDialog {
-        id: hostKeyDialog
-    }
-
+    PasswordDialog {}
+    HostKeyDialog {}
     NamePromptDialog {}
     ConfirmPromptDialog {}
     MoveToGroupDialog {}
     HostEditorDialog {}
     QuickConnectDialog {}
     SecretPromptDialog {}
-
-    Connections {
-        target: Prompts
-        function onPasswordRequested(requestId, prompt) {
-            passwordDialog.ask(requestId, prompt)
-        }
-        function onHostKeyRequested(requestId, prompt) {
-            hostKeyDialog.ask(requestId, prompt)
-        }
-    }
 
     MessageBar {
         anchors.left: parent.left

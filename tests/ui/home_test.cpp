@@ -143,16 +143,18 @@ TEST_P(HostKeyDialogTest, ShowsTheRightVariantAndReturnsTheAnswer) {
         auto ask = [&]() -> QCoro::Task<> {
             answer = co_await ui->prompts().askHostKey(
                 HostKeyPromptModel::make("example.org", 2222, "ssh-ed25519",
-                                         "SHA256:47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU", GetParam()));
+                                         "SHA256:47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU", GetParam()),
+                nullptr);
         };
         auto running = ask();
         ASSERT_TRUE(waitFor([&] { return item("hostKeyAccept") != nullptr; }));
         EXPECT_EQ(text("hostKeyTitle"), changed ? "HOST KEY CHANGED!" : "Unknown host");
         EXPECT_EQ(item("hostKeyWarning") != nullptr, changed);
-        if (changed)
+        if (changed) {
             EXPECT_EQ(text("hostKeyWarning"),
                       "The host key does not match the one previously accepted. This could mean a "
                       "man-in-the-middle attack.");
+        }
         EXPECT_EQ(text("hostKeyAddress"), "example.org:2222");
         EXPECT_EQ(text("hostKeyDetails"), "ssh-ed25519\nSHA256:47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU");
         EXPECT_EQ(text("hostKeyAccept"), changed ? "Accept anyway" : "Accept");
@@ -166,6 +168,56 @@ TEST_P(HostKeyDialogTest, ShowsTheRightVariantAndReturnsTheAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(Variants, HostKeyDialogTest,
                          ::testing::Values(HostKeyStatus::unknown, HostKeyStatus::mismatch));
+
+TEST_F(HomeTest, HostKeyQuestionsAskedTogetherGetOneDialogEachInTurn) {
+    std::optional<bool> first;
+    std::optional<bool> second;
+    auto ask = [&](QString host, std::optional<bool>& answer) -> QCoro::Task<> {
+        answer = co_await ui->prompts().askHostKey(
+            HostKeyPromptModel::make(host, 22, "ssh-ed25519", "SHA256:" + host, HostKeyStatus::unknown),
+            nullptr);
+    };
+    auto askingFirst = ask("first.example", first);
+    ASSERT_TRUE(waitFor([&] { return item("hostKeyAccept") != nullptr; }));
+    auto askingSecond = ask("second.example", second);
+    QTest::qWait(50);
+    EXPECT_EQ(text("hostKeyAddress"), "first.example:22");
+
+    click(item("hostKeyAccept"));
+    ASSERT_TRUE(waitFor([&] { return first.has_value(); }));
+    EXPECT_TRUE(*first);
+    EXPECT_FALSE(second.has_value());
+    ASSERT_TRUE(waitFor(
+        [&] { return item("hostKeyAccept") != nullptr && text("hostKeyAddress") != "first.example:22"; }));
+    EXPECT_EQ(text("hostKeyAddress"), "second.example:22");
+    EXPECT_EQ(text("hostKeyDetails"), "ssh-ed25519\nSHA256:second.example");
+    click(item("hostKeyReject"));
+    ASSERT_TRUE(waitFor([&] { return second.has_value(); }));
+    EXPECT_FALSE(*second);
+    ASSERT_TRUE(waitFor([&] { return item("hostKeyAccept") == nullptr; }));
+}
+
+TEST_F(HomeTest, ClosingTheWindowAnswersEveryWaitingQuestionAsCancelled) {
+    std::optional<bool> hostKey;
+    std::optional<std::optional<QString>> password;
+    auto askHostKey = [&]() -> QCoro::Task<> {
+        hostKey = co_await ui->prompts().askHostKey(
+            HostKeyPromptModel::make("h.example", 22, "ssh-ed25519", "SHA256:x", HostKeyStatus::unknown),
+            nullptr);
+    };
+    auto askPassword = [&]() -> QCoro::Task<> {
+        password = co_await ui->prompts().askPassword(PasswordPromptModel::forServer(Server{}));
+    };
+    auto askingHostKey = askHostKey();
+    auto askingPassword = askPassword();
+    ASSERT_TRUE(waitFor([&] { return item("hostKeyAccept") != nullptr; }));
+
+    engine.reset();
+    ui.reset();
+    ASSERT_TRUE(waitFor([&] { return hostKey.has_value() && password.has_value(); }));
+    EXPECT_FALSE(*hostKey);
+    EXPECT_EQ(*password, std::nullopt);
+}
 
 TEST_F(HomeTest, PasswordDialogAnswersTheTextOrNone) {
     Server server;

@@ -28,7 +28,36 @@ protected:
         return runBlocking(providers->serversRepoProvider().add(row));
     }
 
+    // A host on this server that logs in with the test user's password from an identity, so
+    // opening it asks nothing but the host key.
+    qint64 saveHostWithIdentity(const SshServer& on, const QString& label) {
+        if (!m_identity) {
+            IdentitiesCompanion identity;
+            identity.label = "test password";
+            identity.kind = "password";
+            m_identity = runBlocking(
+                providers->identitiesRepoProvider().add(identity, QString::fromStdString(on.password())));
+        }
+        ServersCompanion row;
+        row.label = label;
+        row.host = QString::fromStdString(on.host());
+        row.port = on.port();
+        row.username = QString::fromStdString(on.user());
+        row.identityId = m_identity;
+        return runBlocking(providers->serversRepoProvider().add(row));
+    }
+    static QString addressOf(const SshServer& on) {
+        return QString::fromStdString(on.host()) + ":" + QString::number(on.port());
+    }
+    QString shownAddress() {
+        return item("hostKeyAddress") ? item("hostKeyAddress")->property("text").toString() : QString();
+    }
+    SshSession* sessionAt(int index) { return providers->sessionManagerProvider().sessions().value(index); }
+
     SshServer server;
+
+private:
+    std::optional<qint64> m_identity;
 };
 
 TEST_F(SessionEndToEndTest, OpensASavedHostAndShowsTheRemoteShell) {
@@ -95,6 +124,55 @@ TEST_F(SessionEndToEndTest, AHostAddedInTheEditorOpensWithAClick) {
     session->sendText("echo from-editor-$((40+2))", true);
     ASSERT_TRUE(waitFor([&] { return session->bufferText().contains("from-editor-42"); }, 20000))
         << session->bufferText().toStdString();
+}
+
+// Two tabs whose hosts have unknown keys ask one after the other; neither waits for ever.
+TEST_F(SessionEndToEndTest, TwoTabsAskingAboutHostKeysAreAnsweredInTurn) {
+    SshServer other;
+    other.start();
+    ui->connectToServer(saveHostWithIdentity(server, "first"));
+    ASSERT_TRUE(waitFor([&] { return item("hostKeyAccept") != nullptr; }, 20000));
+    EXPECT_EQ(shownAddress(), addressOf(server));
+    ui->connectToServer(saveHostWithIdentity(other, "second"));
+    ASSERT_TRUE(waitFor([&] { return ui->prompts().queue().waitingCount() == 1; }, 20000));
+    EXPECT_EQ(shownAddress(), addressOf(server));
+
+    click(item("hostKeyAccept"));
+    ASSERT_TRUE(waitFor([&] { return shownAddress() == addressOf(other); }));
+    click(item("hostKeyAccept"));
+    for (int i : {0, 1}) {
+        ASSERT_TRUE(
+            waitFor([&] { return sessionAt(i) && sessionAt(i)->state() == SessionState::connected; }, 20000))
+            << "tab " << i << ": " << sessionAt(i)->bufferText().toStdString();
+    }
+}
+
+// Closing a tab takes its waiting host-key question with it: it is never shown.
+TEST_F(SessionEndToEndTest, AClosedTabsHostKeyQuestionIsNeverShown) {
+    SshServer other;
+    other.start();
+    QStringList shown;
+    HostKeyTrustPrompt& prompt = ui->prompts().hostKeyPrompt();
+    QObject::connect(&prompt, &BoundPrompt::changed, [&] {
+        if (prompt.isOpen() && !shown.contains(prompt.address()))
+            shown << prompt.address();
+    });
+    ui->connectToServer(saveHostWithIdentity(server, "first"));
+    ASSERT_TRUE(waitFor([&] { return item("hostKeyAccept") != nullptr; }, 20000));
+    ui->connectToServer(saveHostWithIdentity(other, "second"));
+    ASSERT_TRUE(waitFor([&] { return ui->prompts().queue().waitingCount() == 1; }, 20000));
+
+    // The dialog is modal: the tab is closed the way its close button does it.
+    providers->sessionManagerProvider().close(sessionAt(1));
+    ASSERT_TRUE(waitFor([&] { return ui->prompts().queue().waitingCount() == 0; }));
+    EXPECT_EQ(shownAddress(), addressOf(server));
+    click(item("hostKeyAccept"));
+    ASSERT_TRUE(waitFor([&] { return sessionAt(0)->state() == SessionState::connected; }, 20000))
+        << sessionAt(0)->bufferText().toStdString();
+    QTest::qWait(500);
+    EXPECT_EQ(item("hostKeyAccept"), nullptr);
+    EXPECT_EQ(shown, QStringList{addressOf(server)});
+    EXPECT_EQ(providers->sessionManagerProvider().sessions().size(), 1);
 }
 
 } // namespace

@@ -9,48 +9,31 @@ import OtterTerm
 AppDialog {
     id: dialog
     objectName: "hostKeyDialog"
-    property int requestId: -1
-    property bool answered: false
-    property bool changed: false
+    readonly property QtObject prompt: Prompts.hostKeyPrompt
+    readonly property var glyphs: ({
+            "warning": "⚠",
+            "key": "⚷"
+        })
+    visible: prompt.open
     closePolicy: Popup.CloseOnEscape
     width: Math.min(560, parent ? parent.width - 48 : 560)
-
-    function ask(id, prompt) {
-        requestId = id
-        answered = false
-        changed = prompt.changed
-        title = prompt.title
-        warning.text = prompt.warning
-        address.text = prompt.address
-        details.text = prompt.keyType + "\n" + prompt.fingerprint
-        rejectButton.text = prompt.rejectLabel
-        acceptButton.text = prompt.acceptLabel
-        open()
-    }
-
-    function answer(accepted) {
-        if (answered)
-            return
-        answered = true
-        Prompts.answerHostKey(requestId, accepted)
-        close()
-    }
+    onClosed: if (prompt.open) prompt.answer(false)
 
     header: RowLayout {
         spacing: 12
         Label {
             objectName: "hostKeyIcon"
-            text: dialog.changed ? "⚠" : "⚷"
-            color: dialog.changed ? Material.color(Material.Red) : Material.foreground
+            text: dialog.glyphs[dialog.prompt.icon] || ""
+            color: dialog.prompt.keyChanged ? Material.color(Material.Red) : Material.foreground
             font.pixelSize: 24
             Layout.leftMargin: 24
             Layout.topMargin: 20
         }
         Label {
             objectName: "hostKeyTitle"
-            text: dialog.title
+            text: dialog.prompt.title
             font.pixelSize: 20
-            font.bold: dialog.changed
+            font.bold: dialog.prompt.keyChanged
             Layout.topMargin: 20
             Layout.fillWidth: true
         }
@@ -60,20 +43,20 @@ AppDialog {
         anchors.fill: parent
         spacing: 10
         Label {
-            id: warning
             objectName: "hostKeyWarning"
-            visible: dialog.changed
+            text: dialog.prompt.warning
+            visible: text.length > 0
             color: Material.color(Material.Red)
             wrapMode: Text.WordWrap
             Layout.fillWidth: true
         }
         Label {
-            id: address
             objectName: "hostKeyAddress"
+            text: dialog.prompt.address
         }
         TextEdit {
-            id: details
             objectName: "hostKeyDetails"
+            text: dialog.prompt.details
             readOnly: true
             selectByMouse: true
             font.family: "monospace"
@@ -86,18 +69,16 @@ AppDialog {
 
     footer: DialogButtonBox {
         Button {
-            id: rejectButton
             objectName: "hostKeyReject"
+            text: dialog.prompt.rejectLabel
             flat: true
-            onClicked: dialog.answer(false)
+            onClicked: dialog.prompt.answer(false)
         }
         Button {
-            id: acceptButton
             objectName: "hostKeyAccept"
+            text: dialog.prompt.acceptLabel
             flat: true
-            onClicked: dialog.answer(true)
+            onClicked: dialog.prompt.answer(true)
         }
     }
-
-    onClosed: answer(false)
 }

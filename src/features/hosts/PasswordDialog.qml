@@ -7,36 +7,16 @@ import OtterTerm
 AppDialog {
     id: dialog
     objectName: "passwordDialog"
-    property int requestId: -1
-    property bool answered: false
+    readonly property QtObject prompt: Prompts.passwordPrompt
+    visible: prompt.open
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     width: 380
-
-    function ask(id, prompt) {
-        requestId = id
-        answered = false
-        title = prompt.title
-        fieldLabel.text = prompt.fieldLabel
-        cancelButton.text = prompt.cancelLabel
-        connectButton.text = prompt.confirmLabel
-        field.text = ""
-        open()
-        field.forceActiveFocus()
-    }
-
-    function answer(given) {
-        if (answered)
-            return
-        answered = true
-        const password = given ? field.text : ""
-        field.clear() // the typed password is not kept once answered
-        Prompts.answerPassword(requestId, given, password)
-        close()
-    }
+    onClosed: if (prompt.open) prompt.cancel()
+    onOpened: field.forceActiveFocus()
 
     header: Label {
         objectName: "passwordTitle"
-        text: dialog.title
+        text: dialog.prompt.title
         font.pixelSize: 20
         padding: 24
         bottomPadding: 0
@@ -46,32 +26,32 @@ AppDialog {
     ColumnLayout {
         anchors.fill: parent
         Label {
-            id: fieldLabel
+            text: dialog.prompt.fieldLabel
         }
         TextField {
             id: field
             objectName: "passwordField"
             echoMode: TextInput.Password
             passwordCharacter: "•"
+            text: dialog.prompt.text
+            onTextEdited: dialog.prompt.text = text
+            onAccepted: dialog.prompt.submit()
             Layout.fillWidth: true
-            onAccepted: dialog.answer(true)
         }
     }
 
     footer: DialogButtonBox {
         Button {
-            id: cancelButton
             objectName: "passwordCancel"
+            text: dialog.prompt.cancelLabel
             flat: true
-            onClicked: dialog.answer(false)
+            onClicked: dialog.prompt.cancel()
         }
         Button {
-            id: connectButton
             objectName: "passwordConnect"
+            text: dialog.prompt.confirmLabel
             flat: true
-            onClicked: dialog.answer(true)
+            onClicked: dialog.prompt.submit()
         }
     }
-
-    onClosed: answer(false)
 }

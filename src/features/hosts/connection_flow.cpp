@@ -44,18 +44,26 @@ QCoro::Task<std::optional<QString>> promptPassword(QPointer<ConnectionContext> c
 }
 
 QCoro::Task<bool> promptHostKey(QPointer<ConnectionContext> context, QString host, int port, QString keyType,
-                                QString fingerprint, HostKeyStatus status) {
+                                QString fingerprint, HostKeyStatus status, QObject* owner) {
     if (!shown(context))
         co_return false;
-    auto answer = context->askHostKey(HostKeyPromptModel::make(host, port, keyType, fingerprint, status));
+    auto answer =
+        context->askHostKey(HostKeyPromptModel::make(host, port, keyType, fingerprint, status), owner);
     co_return co_await answer;
 }
 
-HostKeyPrompt hostKeyPromptFor(QPointer<ConnectionContext> context) {
-    return [context](QString host, int port, QString keyType, QString fingerprint, HostKeyStatus status) {
+SshSession* openSession(QPointer<ConnectionContext> context, SshSessionManager& sessions,
+                        const ConnectionSpec& spec, bool autoInstallImageHelper) {
+    // A session asks only once its connection is under way, after open() has returned it.
+    auto owner = std::make_shared<QPointer<SshSession>>();
+    HostKeyPrompt prompt = [context, owner](QString host, int port, QString keyType, QString fingerprint,
+                                            HostKeyStatus status) {
         return promptHostKey(context, std::move(host), port, std::move(keyType), std::move(fingerprint),
-                             status);
+                             status, owner->data());
     };
+    SshSession* session = sessions.open(spec, std::move(prompt), autoInstallImageHelper);
+    *owner = session;
+    return session;
 }
 
 QCoro::Task<ConnectionSpec> specForServer(QPointer<ConnectionContext> context, ServersRepo& servers,
@@ -138,7 +146,7 @@ QCoro::Task<> connectToServer(QPointer<ConnectionContext> context, ConnectionSer
     // Not waited for: the last-used time is a side matter of opening the host.
     services.servers.touch(server.id);
     const bool autoInstall = services.autoInstallImageHelper ? services.autoInstallImageHelper() : false;
-    services.sessions.open(spec, hostKeyPromptFor(context), autoInstall);
+    openSession(context, services.sessions, spec, autoInstall);
 }
 
 } // namespace otterterm

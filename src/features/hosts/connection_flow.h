@@ -70,8 +70,9 @@ public:
     virtual void showMessage(const QString& text) = 0;
     // The typed password, or none when cancelled or dismissed.
     virtual QCoro::Task<std::optional<QString>> askPassword(PasswordPromptModel model) = 0;
-    // True when accepted; a dialog closed without an answer counts as false.
-    virtual QCoro::Task<bool> askHostKey(HostKeyPromptModel model) = 0;
+    // True when accepted; a dialog closed without an answer counts as false. A question whose
+    // owner (the session that asks) goes away is dropped and counts as false too.
+    virtual QCoro::Task<bool> askHostKey(HostKeyPromptModel model, QObject* owner) = 0;
 };
 
 // The services the flow uses, taken from the service container by the caller.
@@ -96,11 +97,13 @@ QCoro::Task<ConnectionSpec> specForServer(QPointer<ConnectionContext> context, S
 
 QCoro::Task<std::optional<QString>> promptPassword(QPointer<ConnectionContext> context, Server server);
 
-// The host-key prompt that sessions call; false at once when the screen is gone.
+// The host-key prompt that sessions call; false at once when the screen is gone. The question
+// belongs to owner, when given.
 QCoro::Task<bool> promptHostKey(QPointer<ConnectionContext> context, QString host, int port, QString keyType,
-                                QString fingerprint, HostKeyStatus status);
+                                QString fingerprint, HostKeyStatus status, QObject* owner = nullptr);
 
-// promptHostKey bound to a screen, in the form sessions take.
-HostKeyPrompt hostKeyPromptFor(QPointer<ConnectionContext> context);
+// Opens a session whose host keys are asked about on this screen; its questions go with its tab.
+SshSession* openSession(QPointer<ConnectionContext> context, SshSessionManager& sessions,
+                        const ConnectionSpec& spec, bool autoInstallImageHelper);
 
 } // namespace otterterm

@@ -1,17 +1,21 @@
 #pragma once
 
 #include "features/hosts/connection_flow.h"
-
-#include <QVariantMap>
+#include "features/hosts/host_key_trust_prompt.h"
+#include "features/hosts/password_prompt.h"
+#include "features/prompts/prompt_queue.h"
 
 namespace otterterm {
 
 class MessageService;
 
-// The home window as the screen connections start from: its password and host-key dialogs are
-// drawn by QML, which answers each request by its id.
+// The home window as the screen connections start from: its password and host-key dialogs show
+// one question at a time, and whatever is still waiting when the window goes is answered as
+// cancelled.
 class ConnectionPrompts : public ConnectionContext {
     Q_OBJECT
+    Q_PROPERTY(QObject* passwordPrompt READ passwordPromptObject CONSTANT)
+    Q_PROPERTY(QObject* hostKeyPrompt READ hostKeyPromptObject CONSTANT)
 public:
     explicit ConnectionPrompts(MessageService& messages, QObject* parent = nullptr);
 
@@ -19,21 +23,22 @@ public:
     void setShown(bool shown) { m_shown = shown; }
     void showMessage(const QString& text) override;
     QCoro::Task<std::optional<QString>> askPassword(PasswordPromptModel model) override;
-    QCoro::Task<bool> askHostKey(HostKeyPromptModel model) override;
+    QCoro::Task<bool> askHostKey(HostKeyPromptModel model, QObject* owner) override;
 
-    Q_INVOKABLE void answerPassword(int requestId, bool given, const QString& password);
-    Q_INVOKABLE void answerHostKey(int requestId, bool accepted);
-
-signals:
-    void passwordRequested(int requestId, const QVariantMap& prompt);
-    void hostKeyRequested(int requestId, const QVariantMap& prompt);
-    void passwordAnswered(int requestId, bool given, const QString& password);
-    void hostKeyAnswered(int requestId, bool accepted);
+    PasswordPrompt& passwordPrompt() { return m_password; }
+    HostKeyTrustPrompt& hostKeyPrompt() { return m_hostKey; }
+    const PromptQueue& queue() const { return m_queue; }
 
 private:
+    QObject* passwordPromptObject() { return &m_password; }
+    QObject* hostKeyPromptObject() { return &m_hostKey; }
+
     MessageService& m_messages;
     bool m_shown = true;
-    int m_nextRequest = 0;
+    // Before the prompts: it outlives them.
+    PromptQueue m_queue;
+    PasswordPrompt m_password;
+    HostKeyTrustPrompt m_hostKey;
 };
 
 } // namespace otterterm

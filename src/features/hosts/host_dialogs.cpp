@@ -2,129 +2,16 @@
 
 #include "data/repos/host_groups_repo.h"
 #include "data/repos/servers_repo.h"
-#include "features/prompt_answer.h"
-
-#include <QCoroFuture>
-#include <QPointer>
-#include <QVariantMap>
 
 namespace otterterm {
-
-void NamePrompt::setText(const QString& text) {
-    if (text == m_text)
-        return;
-    m_text = text;
-    emit changed();
-}
-
-QCoro::Task<std::optional<QString>> NamePrompt::ask(QString title, QString initial) {
-    close(std::nullopt);
-    QFuture<std::optional<QString>> answer = awaitAnswer(m_pending);
-    m_open = true;
-    m_title = std::move(title);
-    m_text = std::move(initial);
-    m_error.clear();
-    emit changed();
-    co_return co_await answer;
-}
-
-void NamePrompt::submit() {
-    if (!m_open)
-        return;
-    const QString name = m_text.trimmed();
-    if (name.isEmpty()) {
-        m_error = QStringLiteral("Required");
-        emit changed();
-        return;
-    }
-    close(name);
-}
-
-void NamePrompt::cancel() {
-    close(std::nullopt);
-}
-
-void NamePrompt::close(std::optional<QString> answer) {
-    if (!m_open)
-        return;
-    m_open = false;
-    m_text.clear(); // the typed text is not kept once the dialog is gone
-    m_error.clear();
-    deliverAnswer(*this, m_pending, std::move(answer));
-}
-
-QCoro::Task<bool> ConfirmPrompt::ask(QString title, QString text) {
-    answer(false);
-    QFuture<bool> yes = awaitAnswer(m_pending);
-    m_open = true;
-    m_title = std::move(title);
-    m_text = std::move(text);
-    emit changed();
-    co_return co_await yes;
-}
-
-void ConfirmPrompt::answer(bool yes) {
-    if (!m_open)
-        return;
-    m_open = false;
-    deliverAnswer(*this, m_pending, yes);
-}
-
-QVariantList MoveToGroupPrompt::choices() const {
-    QVariantList list;
-    for (qsizetype i = 0; i < m_choices.size(); ++i) {
-        const GroupChoice& choice = m_choices[i];
-        const bool checked = !choice.isNew && choice.groupId == m_current;
-        list.append(QVariantMap{{QStringLiteral("text"), m_texts.value(i)},
-                                {QStringLiteral("checked"), checked},
-                                {QStringLiteral("isNew"), choice.isNew}});
-    }
-    return list;
-}
-
-QList<GroupChoice> MoveToGroupPrompt::choicesFor(const QList<HostGroup>& groups) {
-    QList<GroupChoice> choices;
-    for (const HostGroup& group : groups)
-        choices.append(GroupChoice{group.id, false});
-    choices.append(GroupChoice{std::nullopt, false});
-    choices.append(GroupChoice{std::nullopt, true});
-    return choices;
-}
-
-QCoro::Task<std::optional<GroupChoice>> MoveToGroupPrompt::ask(QString title, QList<HostGroup> groups,
-                                                               std::optional<qint64> currentGroupId) {
-    dismiss();
-    QFuture<int> chosen = awaitAnswer(m_pending);
-    m_open = true;
-    m_title = std::move(title);
-    m_choices = choicesFor(groups);
-    m_texts.clear();
-    for (const HostGroup& group : groups)
-        m_texts.append(group.name);
-    m_texts << QStringLiteral("Ungrouped") << QStringLiteral("New group…");
-    m_current = currentGroupId;
-    const QList<GroupChoice> choices = m_choices;
-    emit changed();
-    const int index = co_await chosen;
-    if (index < 0 || index >= choices.size())
-        co_return std::nullopt;
-    co_return choices[index];
-}
-
-void MoveToGroupPrompt::choose(int index) {
-    if (!m_open)
-        return;
-    m_open = false;
-    deliverAnswer(*this, m_pending, index);
-}
-
-void MoveToGroupPrompt::dismiss() {
-    choose(-1);
-}
 
 HostDialogs::HostDialogs(HostsServices services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services)) {}
+
+QString HostDialogs::deleteLabel() {
+    return QStringLiteral("Delete");
+}
 
 QString HostDialogs::deleteGroupTitle(const HostGroup& group) {
     return QStringLiteral("Delete group \"") + group.name + QStringLiteral("\"?");
@@ -162,7 +49,7 @@ QCoro::Task<> HostDialogs::showRenameGroupDialog(HostGroup group) {
 }
 
 QCoro::Task<> HostDialogs::confirmDeleteGroup(HostGroup group) {
-    auto ask = m_confirm.ask(deleteGroupTitle(group), deleteGroupText());
+    auto ask = m_confirm.ask(deleteGroupTitle(group), deleteGroupText(), deleteLabel());
     if (!co_await ask)
         co_return;
     auto remove = m_services.groups.remove(group.id);
@@ -170,7 +57,7 @@ QCoro::Task<> HostDialogs::confirmDeleteGroup(HostGroup group) {
 }
 
 QCoro::Task<> HostDialogs::confirmDelete(Server server) {
-    auto ask = m_confirm.ask(deleteHostTitle(server));
+    auto ask = m_confirm.ask(deleteHostTitle(server), {}, deleteLabel());
     if (!co_await ask)
         co_return;
     auto remove = m_services.servers.remove(server.id);
@@ -195,87 +82,6 @@ QCoro::Task<> HostDialogs::showMoveToGroupDialog(Server server, ScreenGuard scre
     }
     auto move = m_services.servers.moveToGroup(server.id, target);
     co_await move;
-}
-
-GroupDropdown::GroupDropdown(HostDialogs& dialogs, QObject* parent)
-    : QObject(parent)
-    , m_dialogs(dialogs) {}
-
-QStringList GroupDropdown::entries() const {
-    QStringList list{QStringLiteral("Ungrouped")};
-    for (const HostGroup& group : m_groups)
-        list.append(group.name);
-    list.append(QStringLiteral("New group…"));
-    return list;
-}
-
-int GroupDropdown::currentIndex() const {
-    const std::optional<qint64> shown = shownValue();
-    if (!shown)
-        return 0;
-    for (qsizetype i = 0; i < m_groups.size(); ++i) {
-        if (m_groups[i].id == *shown)
-            return int(i) + 1;
-    }
-    return 0;
-}
-
-QVariant GroupDropdown::valueVariant() const {
-    const std::optional<qint64> shown = shownValue();
-    return shown ? QVariant(*shown) : QVariant();
-}
-
-void GroupDropdown::setGroups(QList<HostGroup> groups) {
-    if (groups == m_groups)
-        return;
-    m_groups = std::move(groups);
-    emit changed();
-}
-
-void GroupDropdown::setValue(std::optional<qint64> value) {
-    if (value == m_value)
-        return;
-    m_value = value;
-    emit changed();
-}
-
-std::optional<qint64> GroupDropdown::shownValue() const {
-    if (!m_value)
-        return std::nullopt;
-    for (const HostGroup& group : m_groups) {
-        if (group.id == *m_value)
-            return m_value;
-    }
-    return std::nullopt;
-}
-
-std::optional<qint64> GroupDropdown::valueAt(int index) const {
-    if (index >= 1 && index <= m_groups.size())
-        return m_groups[index - 1].id;
-    if (index == m_groups.size() + 1)
-        return newGroupValue;
-    return std::nullopt;
-}
-
-void GroupDropdown::choose(int index) {
-    runDetached(chooseAsync(index), "group choice");
-}
-
-QCoro::Task<> GroupDropdown::chooseAsync(int index) {
-    QPointer<GroupDropdown> self(this);
-    std::optional<qint64> value = valueAt(index);
-    if (value == newGroupValue) {
-        auto create = m_dialogs.showNewGroupDialog();
-        const std::optional<qint64> created = co_await create;
-        // The editor that owns this dropdown may have closed while the name was asked for.
-        if (!self)
-            co_return;
-        value = created ? created : shownValue();
-    }
-    m_value = value;
-    emit changed();
-    if (onChanged)
-        onChanged(value);
 }
 
 } // namespace otterterm

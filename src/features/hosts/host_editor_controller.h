@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/hosts/group_dropdown.h"
 #include "features/hosts/host_dialogs.h"
 #include "features/hosts/hosts_services.h"
 

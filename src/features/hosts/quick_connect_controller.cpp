@@ -161,7 +161,7 @@ QCoro::Task<> QuickConnectController::finish(ConnectResult result) {
         if (m_services.hideHostList)
             m_services.hideHostList();
         const bool autoInstall = m_services.autoInstallImageHelper && m_services.autoInstallImageHelper();
-        m_services.sessions.open(result.spec, hostKeyPromptFor(m_services.home), autoInstall);
+        openSession(m_services.home, m_services.sessions, result.spec, autoInstall);
     }
     emit finished();
 }

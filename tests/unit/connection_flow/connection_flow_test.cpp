@@ -25,7 +25,7 @@ public:
         }
         co_return answer;
     }
-    QCoro::Task<bool> askHostKey(HostKeyPromptModel model) override {
+    QCoro::Task<bool> askHostKey(HostKeyPromptModel model, QObject*) override {
         hostKeyTitles << model.title;
         co_return acceptHostKeys;
     }

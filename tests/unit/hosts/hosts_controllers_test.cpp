@@ -19,7 +19,7 @@ public:
     bool isShown() const override { return shown; }
     void showMessage(const QString& text) override { messages << text; }
     QCoro::Task<std::optional<QString>> askPassword(PasswordPromptModel) override { co_return std::nullopt; }
-    QCoro::Task<bool> askHostKey(HostKeyPromptModel) override { co_return false; }
+    QCoro::Task<bool> askHostKey(HostKeyPromptModel, QObject*) override { co_return false; }
 
     bool shown = true;
     QStringList messages;
