@@ -624,6 +624,12 @@ TEST_F(QuickConnectTest, ResultOfEachMode) {
 }
 
 TEST_F(QuickConnectTest, EmptyPasswordSavesAHostWithoutIdentityAndConnects) {
+    // The session drops its password once the refused connection fails, so it is read at the open.
+    std::optional<ConnectionSpec> opened;
+    QObject::connect(&sessions, &SshSessionManager::changed, [&] {
+        if (!opened && sessions.sessions().size() == 1)
+            opened = sessions.sessions()[0]->spec();
+    });
     fill(false, "lab");
     connectAndWait();
     EXPECT_FALSE(controller->isOpen());
@@ -638,7 +644,8 @@ TEST_F(QuickConnectTest, EmptyPasswordSavesAHostWithoutIdentityAndConnects) {
     EXPECT_FALSE(hosts[0].lastUsedAt);
     EXPECT_TRUE(runBlocking(identities.getAll()).isEmpty());
     ASSERT_EQ(sessions.sessions().size(), 1);
-    EXPECT_EQ(sessions.sessions()[0]->spec().password, QString(""));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->password, QString(""));
     EXPECT_EQ(hides, 1);
 }
 
