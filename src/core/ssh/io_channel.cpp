@@ -49,16 +49,35 @@ bool IoChannel::resize(int cols, int rows) {
     return ssh_channel_change_pty_size(m_channel, cols, rows) != SSH_ERROR;
 }
 
+void IoChannel::limitInFlight(uint32_t maxBytes) {
+    m_openWindow = ssh_channel_window_size(m_channel);
+    m_inFlightLimit = maxBytes;
+}
+
+size_t IoChannel::sendableNow() const {
+    const uint32_t window = ssh_channel_window_size(m_channel);
+    size_t allowed = std::min<size_t>(m_toRemote.size(), window);
+    if (m_inFlightLimit) {
+        // What the remote side has received but not yet handed back as window.
+        const uint32_t inFlight = m_openWindow > window ? m_openWindow - window : 0;
+        allowed = std::min<size_t>(allowed, *m_inFlightLimit > inFlight ? *m_inFlightLimit - inFlight : 0);
+    }
+    return allowed;
+}
+
 bool IoChannel::sendInput(std::string& error) {
     while (!m_toRemote.empty()) {
-        const int n =
-            ssh_channel_write(m_channel, m_toRemote.data(), static_cast<uint32_t>(m_toRemote.size()));
+        // Nothing to send yet: the window adjust arrives on the session socket.
+        const size_t allowed = sendableNow();
+        if (allowed == 0)
+            break;
+        const int n = ssh_channel_write(m_channel, m_toRemote.data(), static_cast<uint32_t>(allowed));
         if (n == SSH_ERROR) {
             error = sessionError(ssh_channel_get_session(m_channel));
             return false;
         }
         if (n <= 0)
-            break; // remote window full: the window adjust arrives on the session socket
+            break;
         m_toRemote.erase(0, static_cast<size_t>(n));
     }
     if (m_eofWanted && m_toRemote.empty() && !m_eofSent) {

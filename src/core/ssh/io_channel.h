@@ -3,6 +3,7 @@
 #include <functional>
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <string_view>
@@ -30,6 +31,11 @@ public:
     virtual void addPollFds(std::vector<pollfd>&) const {}
 
     void queueInput(std::string_view data) { m_toRemote.append(data); }
+    // Keeps at most maxBytes of input sent that the remote side has not given back as window yet.
+    void limitInFlight(uint32_t maxBytes);
+    // Queued input could go out now: the window grew after this channel's turn, for example while
+    // another channel was read.
+    bool canSendMore() const { return inputPending() && sendableNow() > 0; }
     // Sends a window-change request; false when it could not be sent.
     bool resize(int cols, int rows);
     // Closes the channel on the wire (unless the transport is gone) and frees it.
@@ -55,11 +61,15 @@ protected:
     bool m_stderrEof = false;
 
 private:
+    size_t sendableNow() const;
+
     ssh_channel m_channel;
     ssh_channel_callbacks_struct m_callbacks{};
     std::string m_toRemote;
     bool m_eofWanted = false;
     bool m_eofSent = false;
+    uint32_t m_openWindow = 0;
+    std::optional<uint32_t> m_inFlightLimit;
 };
 
 } // namespace otterterm::ssh

@@ -27,6 +27,11 @@ namespace {
 
 constexpr auto kKeepaliveInterval = std::chrono::seconds(10);
 
+// OpenSSH's sshd answers every write to a pty whose echo is off with an SSH_MSG_IGNORE as long as the
+// write, and it writes all the input it holds at once. libssh drops the connection on any packet over
+// 256 KiB ("Packet len too high"), so a pty channel on OpenSSH never has more than this in flight.
+constexpr uint32_t kOpenSshPtyInFlight = 192 * 1024;
+
 // The I/O threads are detached so that closing never blocks the UI thread. When the application
 // object goes away they are told to stop and waited for (briefly), so none of them still runs libssh
 // or posts results while the process tears down.
@@ -168,6 +173,10 @@ void IoLoop::pumpChannels(bool& more) {
             endChannel(it, error);
         it = next;
     }
+    for (const auto& [id, channel] : m_channels) {
+        if (channel->canSendMore())
+            more = true;
+    }
     if (m_activity)
         more = true;
 }
@@ -302,7 +311,10 @@ void IoLoop::doOpenShell(int cols, int rows, const std::optional<std::string>& c
     }
     const int id = ++m_nextId;
     auto handle = std::make_shared<SshChannel>(shared_from_this(), id);
-    m_channels.emplace(id, std::make_unique<StreamChannel>(ch, m_activity, handle));
+    auto channel = std::make_unique<StreamChannel>(ch, m_activity, handle);
+    if (!command && ssh_get_openssh_version(m_session) > 0)
+        channel->limitInFlight(kOpenSshPtyInFlight);
+    m_channels.emplace(id, std::move(channel));
     result.resolve(handle);
 }
 

@@ -279,10 +279,10 @@ TEST_F(OpenSshSessionTest, RemoteExitShowsConnectionClosed) {
 }
 
 // A remote program that floods the terminal with queries and never reads its input: replies beyond a
-// small backlog are dropped, so what waits for the network stays small.
-// Disabled until a fault it found is fixed: on a busy machine the connection sometimes breaks in the
-// middle of the flood with libssh's "read_packet(): Packet len too high".
-TEST_F(OpenSshSessionTest, DISABLED_RepliesToAProgramThatNeverReadsAreBounded) {
+// small backlog are dropped, so what waits for the network stays small. With echo off, sshd answers
+// each pty write with an ignore message as long as the write; on a busy machine it once wrote more
+// than libssh's 256 KiB packet limit at once and the connection broke ("Packet len too high").
+TEST_F(OpenSshSessionTest, RepliesToAProgramThatNeverReadsAreBounded) {
     SshSession* s = connectedSession(passwordSpec(*server));
     ASSERT_TRUE(s);
     s->sendText(R"sh(stty -echo; yes "$(printf '\033[6n')" | head -n 400000 | tr -d '\n'; )sh"
