@@ -9,9 +9,9 @@
 
 namespace otterterm {
 
-// The questions that arrive without the user asking (passwords, host keys) wait here for the one
-// dialog shown at a time, in the order they came. Each is answered exactly once: by the user, or as
-// cancelled when its owner (the tab that asked) goes away or its prompt is destroyed.
+// The questions that connections ask (passwords, host keys) wait here for the one dialog shown at a
+// time, in the order they came. Each is answered exactly once: by the user, or as cancelled when its
+// owner (the tab that asked) goes away or its prompt is destroyed. It outlives the prompts using it.
 class PromptQueue : public QObject {
     Q_OBJECT
 public:
@@ -34,7 +34,6 @@ public:
     // Answers every question of this prompt as cancelled (it is going away).
     void cancelAll(const QObject* prompt);
 
-    bool showing() const { return m_shown.has_value(); }
     qsizetype waitingCount() const { return qsizetype(m_waiting.size()); }
 
 private:
