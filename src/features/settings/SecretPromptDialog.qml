@@ -38,13 +38,13 @@ AppDialog {
     footer: DialogButtonBox {
         Button {
             objectName: "secretPromptCancel"
-            text: "Cancel"
+            text: dialog.prompt.cancelLabel
             flat: true
             onClicked: dialog.prompt.cancel()
         }
         Button {
             objectName: "secretPromptOk"
-            text: "OK"
+            text: dialog.prompt.confirmLabel
             flat: true
             onClicked: dialog.prompt.submit(field.text)
         }

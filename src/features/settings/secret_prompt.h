@@ -12,11 +12,15 @@ class SecretPrompt : public AnsweredPrompt<std::optional<QString>> {
     Q_OBJECT
     // A PIN: the field asks for a numeric keyboard where there is one. The text is not checked.
     Q_PROPERTY(bool numeric READ numeric NOTIFY changed)
+    Q_PROPERTY(QString cancelLabel READ cancelLabel CONSTANT)
+    Q_PROPERTY(QString confirmLabel READ confirmLabel CONSTANT)
 public:
     using AnsweredPrompt::AnsweredPrompt;
     ~SecretPrompt() override { cancel(); }
 
     bool numeric() const { return m_numeric; }
+    QString cancelLabel() const { return QStringLiteral("Cancel"); }
+    QString confirmLabel() const { return QStringLiteral("OK"); }
 
     // The text as typed (possibly empty), or none when cancelled. A prompt still open is
     // cancelled first.
