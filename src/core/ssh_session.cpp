@@ -473,10 +473,20 @@ void SshSession::processOutput() {
         scheduleOutput();
 }
 
+PortForwardManager* SshSession::forwards() {
+    if (m_state != SessionState::connected || !m_client || m_mosh)
+        return nullptr;
+    if (!m_forwards)
+        m_forwards = new PortForwardManager(*m_client, this);
+    return m_forwards;
+}
+
 void SshSession::dispose() {
     if (m_disposed)
         return;
     m_disposed = true;
+    if (m_forwards)
+        m_forwards->stopAll();
     m_state = SessionState::disconnected;
     m_output.clear();
     m_later.clear();

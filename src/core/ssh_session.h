@@ -2,6 +2,7 @@
 
 #include "core/escape_guard.h"
 #include "core/known_hosts.h"
+#include "core/port_forward.h"
 #include "core/ssh/ssh_connection.h"
 #include "core/terminal/terminal.h"
 #include "core/utf8_decoder.h"
@@ -69,6 +70,9 @@ public:
     const std::vector<std::unique_ptr<ssh::SshConnection>>& jumpClients() const { return m_jumpClients; }
     ssh::SshChannel* shell() const { return m_shell.get(); }
     mosh::MoshClient* mosh() const { return m_mosh; }
+    // The session's port forwards while it is connected over SSH (made on first use, then kept);
+    // null otherwise, so a Mosh session has none.
+    PortForwardManager* forwards();
 
     // Never fails: every failure ends in `disconnected` with a line in the terminal.
     QCoro::Task<> connect(HostKeyPrompt hostKeyPrompt, KnownHosts& knownHosts,
@@ -147,6 +151,7 @@ private:
     std::unique_ptr<ssh::SshConnection> m_connectingHop; // a jump hop until it is authenticated
     std::shared_ptr<ssh::SshChannel> m_shell;
     mosh::MoshClient* m_mosh = nullptr;
+    PortForwardManager* m_forwards = nullptr; // a child of the session
 
     std::unique_ptr<EscapeGuard> m_guard;
     Utf8StreamDecoder m_stdoutDecoder;

@@ -1,6 +1,7 @@
 // ot-session: one headless SshSession from the command line. Passwords and passphrases come from
 // environment variables named on the command line, never from the command line itself.
 #include "core/known_hosts.h"
+#include "core/port_forward.h"
 #include "core/printable_text.h"
 #include "core/ssh_session.h"
 #include "platform/app_paths.h"
@@ -27,7 +28,9 @@ void usage() {
            "                  [--passphrase-env NAME] [--jump "
            "USER@HOST:PORT[,password-env=NAME][,key=FILE]]...\n"
            "                  [--mosh] [--known-hosts-dir DIR] [--accept-unknown | --reject-unknown]\n"
-           "                  [--cols N --rows N] [--send TEXT]... [--expect TEXT] [--timeout SECONDS]\n";
+           "                  [--cols N --rows N] [--send TEXT]... [--expect TEXT] [--timeout SECONDS]\n"
+           "                  [--forward-local LPORT:HOST:PORT]... [--forward-remote RPORT:HOST:PORT]...\n"
+           "                  [--socks LPORT]... [--hold SECONDS]\n";
 }
 
 [[noreturn]] void fail(const std::string& message) {
@@ -110,6 +113,41 @@ ConnectionSpec parseJump(const std::string& text) {
     return hop;
 }
 
+// LPORT:HOST:PORT (a bracketed IPv6 host keeps its colons).
+ForwardSpec parseForward(ForwardKind kind, const std::string& text) {
+    const auto first = text.find(':');
+    const auto last = text.rfind(':');
+    if (first == std::string::npos || last == first)
+        fail("bad forward " + text + " (want PORT:HOST:PORT)");
+    std::string host = text.substr(first + 1, last - first - 1);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    if (host.empty())
+        fail("bad forward " + text + " (no host)");
+    return {kind, parsePort(text.substr(0, first)), host, parsePort(text.substr(last + 1))};
+}
+
+// Starts each forward in order and says how it went; false when one failed.
+QCoro::Task<bool> startForwards(SshSession& session, std::vector<ForwardSpec> specs) {
+    bool ok = true;
+    for (const ForwardSpec& spec : specs) {
+        PortForwardManager* forwards = session.forwards();
+        if (!forwards) {
+            std::cout << "forward failed: " << spec.describe() << ": Not connected" << std::endl;
+            co_return false;
+        }
+        try {
+            co_await forwards->start(spec);
+            std::cout << "forwarding: " << spec.describe() << std::endl;
+        } catch (const std::exception& e) {
+            std::cout << "forward failed: " << spec.describe() << ": " << withoutControlCharacters(e.what())
+                      << std::endl;
+            ok = false;
+        }
+    }
+    co_return ok;
+}
+
 // Text that may come from the server, made safe to print to a terminal.
 std::string printable(const QString& text) {
     return withoutControlCharacters(text.toStdString());
@@ -148,6 +186,8 @@ int main(int argc, char** argv) {
     std::vector<QString> sends;
     std::optional<QString> expect;
     int timeoutSeconds = 30;
+    std::vector<ForwardSpec> forwardSpecs;
+    std::optional<int> holdSeconds;
 
     std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
@@ -189,6 +229,14 @@ int main(int argc, char** argv) {
             expect = unescape(value());
         else if (a == "--timeout")
             timeoutSeconds = std::stoi(value());
+        else if (a == "--forward-local")
+            forwardSpecs.push_back(parseForward(ForwardKind::local, value()));
+        else if (a == "--forward-remote")
+            forwardSpecs.push_back(parseForward(ForwardKind::remote, value()));
+        else if (a == "--socks")
+            forwardSpecs.push_back({ForwardKind::dynamic, parsePort(value()), {}, 0});
+        else if (a == "--hold")
+            holdSeconds = std::stoi(value());
         else if (a == "--help" || a == "-h")
             return usage(), 0;
         else
@@ -215,21 +263,30 @@ int main(int argc, char** argv) {
 
     bool sent = false;
     bool expectSeen = false;
+    std::optional<bool> forwardsOk;
     QElapsedTimer clock;
     clock.start();
+    std::optional<qint64> holdUntil;
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!sent && session->state() == SessionState::connected) {
             sent = true;
-            for (const QString& text : sends)
-                session->sendText(text);
+            startForwards(*session, forwardSpecs).then([&](bool ok) {
+                forwardsOk = ok;
+                for (const QString& text : sends)
+                    session->sendText(text);
+                if (holdSeconds)
+                    holdUntil = clock.elapsed() + *holdSeconds * 1000;
+            });
         }
-        if (expect && session->bufferText().contains(*expect)) {
+        if (holdUntil && clock.elapsed() >= *holdUntil) {
+            app.quit();
+        } else if (expect && session->bufferText().contains(*expect)) {
             expectSeen = true;
             app.quit();
         } else if (session->state() == SessionState::disconnected ||
-                   clock.elapsed() > timeoutSeconds * 1000) {
+                   (!holdUntil && clock.elapsed() > timeoutSeconds * 1000)) {
             app.quit();
         }
     });
@@ -240,7 +297,9 @@ int main(int argc, char** argv) {
     if (session->error())
         std::cout << "error: " << printable(*session->error()) << "\n";
     std::cout << "--- buffer ---\n" << printableLines(session->bufferText()) << std::flush;
-    const bool ok =
-        expect ? expectSeen : (session->state() == SessionState::disconnected && !session->error());
+    const bool ok = forwardsOk.value_or(true) &&
+                    (expect        ? expectSeen
+                     : holdSeconds ? session->state() == SessionState::connected
+                                   : (session->state() == SessionState::disconnected && !session->error()));
     return ok ? 0 : 1;
 }

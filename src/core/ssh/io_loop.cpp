@@ -166,6 +166,7 @@ void IoLoop::runCommands() {
 void IoLoop::pumpChannels(bool& more) {
     m_activity = false;
     ssh_event_dopoll(m_event, 0);
+    m_forwards.acceptConnections(m_session);
     for (auto it = m_channels.begin(); it != m_channels.end();) {
         std::string error;
         auto next = std::next(it);
@@ -192,6 +193,7 @@ void IoLoop::waitForEvents(bool more) {
         fds.push_back({ssh_get_fd(m_session), events, 0});
         for (const auto& [id, channel] : m_channels)
             channel->addPollFds(fds);
+        m_forwards.addPollFds(fds);
         const auto untilKeepalive =
             std::chrono::duration_cast<std::chrono::milliseconds>(m_nextKeepalive - Clock::now()).count();
         timeout = static_cast<int>(std::max<long long>(0, untilKeepalive) + 1);
@@ -356,6 +358,33 @@ void IoLoop::doOpenTunnel(const std::string& host, int port, AsyncResult<int> re
     result.resolve(sv[1]);
 }
 
+void IoLoop::doStartForward(const ForwardSpec& spec, AsyncResult<int> result) {
+    if (failIfClosed(result))
+        return;
+    std::string error;
+    int id = -1;
+    switch (spec.kind) {
+    case ForwardKind::local:
+        id = m_forwards.startLocal(spec, error);
+        break;
+    case ForwardKind::remote:
+        id = m_forwards.startRemote(m_session, spec, error);
+        break;
+    case ForwardKind::dynamic:
+        id = m_forwards.startDynamic(spec, error);
+        break;
+    }
+    if (id < 0)
+        result.reject(error);
+    else
+        result.resolve(id);
+}
+
+void IoLoop::doStopForward(int id, AsyncResult<Unit> result) {
+    m_forwards.stop(live() ? m_session : nullptr, id);
+    result.resolve(Unit{});
+}
+
 void IoLoop::writeChannel(int id, const QByteArray& data) {
     auto it = m_channels.find(id);
     if (it != m_channels.end())
@@ -384,6 +413,7 @@ void IoLoop::endChannel(std::map<int, std::unique_ptr<IoChannel>>::iterator it, 
 
 void IoLoop::transportGone(const std::string& error) {
     m_dead = true;
+    m_forwards.closeAll();
     while (!m_channels.empty())
         endChannel(m_channels.begin(), error);
 }
@@ -392,6 +422,7 @@ void IoLoop::cleanup() {
     m_dead = true;
     if (m_fd >= 0)
         ::close(std::exchange(m_fd, -1));
+    m_forwards.closeAll();
     while (!m_channels.empty())
         endChannel(m_channels.begin(), kConnectionClosed);
     // Commands that arrive from now on fail at once; their results still complete.

@@ -2,6 +2,7 @@
 
 #include "core/ssh/async_result.h"
 #include "core/ssh/authentication.h"
+#include "core/ssh/forwards.h"
 #include "core/ssh/io_channel.h"
 #include "core/ssh/ssh_connection.h"
 
@@ -48,6 +49,8 @@ public:
                      AsyncResult<std::shared_ptr<SshChannel>> result);
     void doExec(const std::string& command, AsyncResult<QByteArray> result);
     void doOpenTunnel(const std::string& host, int port, AsyncResult<int> result);
+    void doStartForward(const ForwardSpec& spec, AsyncResult<int> result);
+    void doStopForward(int id, AsyncResult<Unit> result);
     void writeChannel(int id, const QByteArray& data);
     void resizeChannel(int id, int cols, int rows);
     // Closed by the UI side: nothing more to tell it.
@@ -93,6 +96,9 @@ private:
     std::map<int, std::unique_ptr<IoChannel>> m_channels;
     int m_nextId = 0;
     bool m_activity = false;
+    Forwards m_forwards{m_activity, [this](std::unique_ptr<IoChannel> channel) {
+                            m_channels.emplace(++m_nextId, std::move(channel));
+                        }};
     Clock::time_point m_nextKeepalive;
 };
 

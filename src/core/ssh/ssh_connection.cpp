@@ -76,6 +76,16 @@ AsyncResult<int> SshConnection::openTunnel(const QString& host, int port) {
     });
 }
 
+AsyncResult<int> SshConnection::startForward(const ForwardSpec& spec) {
+    return request<int>(m_closed, *m_loop,
+                        [spec](IoLoop& loop, auto result) { loop.doStartForward(spec, result); });
+}
+
+AsyncResult<Unit> SshConnection::stopForward(int id) {
+    return request<Unit>(m_closed, *m_loop,
+                         [id](IoLoop& loop, auto result) { loop.doStopForward(id, result); });
+}
+
 void SshConnection::close() {
     if (m_closed)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/forward_spec.h"
 #include "core/ssh/async_result.h"
 #include "core/ssh/ssh_channel.h"
 
@@ -53,6 +54,11 @@ public:
     // A direct-tcpip channel to host:port; yields the local end of a socket pair that this
     // connection's thread pumps to and from the channel. The caller owns the returned fd.
     AsyncResult<int> openTunnel(const QString& host, int port);
+
+    // Starts a port forward on this connection; yields its id for stopForward.
+    AsyncResult<int> startForward(const ForwardSpec& spec);
+    // Stops taking connections for the forward; connections already running go on.
+    AsyncResult<Unit> stopForward(int id);
 
     // Closes the channels and the transport at once, without waiting; pending results fail.
     void close();

@@ -21,7 +21,7 @@ TunnelChannel::~TunnelChannel() {
 
 void TunnelChannel::addPollFds(std::vector<pollfd>& fds) const {
     short events = 0;
-    if (!inputPending() && !m_socketReadEof)
+    if (!inputPending() && !m_socketReadEof && mayReadSocket())
         events |= POLLIN;
     if (!m_toSocket.empty())
         events |= POLLOUT;
@@ -51,7 +51,7 @@ bool TunnelChannel::pump(bool& more, std::string& error) {
 }
 
 void TunnelChannel::readSocket(bool& more) {
-    if (inputPending() || m_socketReadEof)
+    if (inputPending() || m_socketReadEof || !mayReadSocket())
         return;
     char buf[kReadChunk];
     const ssize_t n = ::read(m_fd, buf, sizeof buf);

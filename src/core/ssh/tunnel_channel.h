@@ -18,11 +18,13 @@ public:
     void finish(const std::string&) override {}
     void addPollFds(std::vector<pollfd>& fds) const override;
 
-private:
+protected:
     // Socket to channel: queues what the socket has, or the EOF once it ends.
     void readSocket(bool& more);
     // Channel output to the socket; false when the other end went away.
     bool writeSocket();
+    // Whether the socket may be read this turn (its data is only taken while the channel can carry it).
+    virtual bool mayReadSocket() const { return true; }
 
     int m_fd;
     std::string m_toSocket;
