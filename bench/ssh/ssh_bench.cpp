@@ -11,6 +11,7 @@
 #include "core/run_blocking.h"
 #include "core/ssh/ssh_connection.h"
 #include "core/ssh_session.h"
+#include "loopback.h"
 #include "sshd_fixture.h"
 
 #include <QCoreApplication>
@@ -35,6 +36,9 @@
 #include <vector>
 
 using namespace otterterm;
+using otterterm::test::connectTo;
+using otterterm::test::freePort;
+using otterterm::test::listenOnLoopback;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -320,38 +324,6 @@ void BM_KeystrokeToEcho(benchmark::State& state) {
 }
 
 // ---- port forwarding ----
-
-int listenOnLoopback(int& port) {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(s, 128);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-    return s;
-}
-
-int freePort() {
-    int port = 0;
-    ::close(listenOnLoopback(port));
-    return port;
-}
-
-int connectTo(int port) {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(s);
-        return -1;
-    }
-    return s;
-}
 
 char patternByte(long long i) {
     return static_cast<char>((i * 7 + i / 4096) & 0xff);

@@ -1,4 +1,5 @@
 // The ot-session command line, as scripts and interoperability checks use it.
+#include "loopback.h"
 #include "sshd_fixture.h"
 
 #include <cstdlib>
@@ -7,6 +8,8 @@
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using otterterm::test::readFile;
@@ -124,6 +127,55 @@ TEST(OtSessionToolTest, RunsACommandOverMosh) {
     EXPECT_EQ(rc, 0) << text;
     EXPECT_NE(text.find("state: connected"), std::string::npos) << text;
     EXPECT_NE(text.find("[starting mosh-server]"), std::string::npos) << text;
+}
+
+// A script drives forwards: the session holds them for --hold seconds after its last --send.
+TEST(OtSessionToolTest, ForwardsStartFromTheCommandLineAndHold) {
+    SshServer target;
+    target.start();
+    TempDir dir;
+    setenv("OT_TEST_PW", target.password().c_str(), 1);
+    int destinationPort = 0;
+    const int destination = otterterm::test::listenOnLoopback(destinationPort);
+    std::thread greeter([destination] {
+        const int c = ::accept(destination, nullptr, nullptr);
+        ::send(c, "hello through the forward", 25, 0);
+        ::close(c);
+    });
+    const int local = otterterm::test::freePort();
+    const std::string out = dir.path() + "/out.txt";
+    const pid_t session = ::fork();
+    if (session == 0) {
+        _exit(runProgram({OT_SESSION_PATH, "--host", "127.0.0.1", "--port", std::to_string(target.port()),
+                          "--user", target.user(), "--password-env", "OT_TEST_PW", "--known-hosts-dir",
+                          dir.path(), "--accept-unknown", "--forward-local",
+                          std::to_string(local) + ":127.0.0.1:" + std::to_string(destinationPort),
+                          "--forward-remote", "1:localhost:22", "--hold", "4"},
+                         out));
+    }
+    int s = -1;
+    for (int i = 0; i < 300 && (s = otterterm::test::connectTo(local)) < 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_GE(s, 0);
+    std::string received(64, '\0');
+    received.resize(
+        static_cast<size_t>(std::max<ssize_t>(0, ::recv(s, received.data(), received.size(), MSG_WAITALL))));
+    ::close(s);
+    greeter.join();
+    ::close(destination);
+    int status = 0;
+    ::waitpid(session, &status, 0);
+    const std::string text = readFile(out);
+    EXPECT_EQ(received, "hello through the forward");
+    EXPECT_NE(text.find("forwarding: L " + std::to_string(local) + " \u2192 127.0.0.1:"), std::string::npos)
+        << text;
+    EXPECT_NE(
+        text.find(
+            "forward failed: R 1 \u2192 localhost:22: Exception: Server refused remote forward on port 1"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("state: connected"), std::string::npos) << text;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "a forward failed";
 }
 
 } // namespace

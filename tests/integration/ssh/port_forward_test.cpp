@@ -2,6 +2,7 @@
 // client and Python's HTTP server as the destination.
 #include "core/known_hosts.h"
 #include "core/ssh_session.h"
+#include "loopback.h"
 #include "sshd_fixture.h"
 #include "temp_app_dirs.h"
 
@@ -17,6 +18,8 @@
 #include <unistd.h>
 
 using namespace otterterm;
+using otterterm::test::connectTo;
+using otterterm::test::freePort;
 using otterterm::test::readFile;
 using otterterm::test::runProgram;
 using otterterm::test::SshServer;
@@ -26,32 +29,6 @@ namespace {
 
 bool waitUntil(const auto& done, int timeoutMs = 15000) {
     return test::waitUntil(done, timeoutMs);
-}
-
-int freePort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
-
-// A TCP connection to 127.0.0.1:port, or -1 when nothing listens there.
-int connectTo(int port) {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(s);
-        return -1;
-    }
-    return s;
 }
 
 bool listening(int port) {
