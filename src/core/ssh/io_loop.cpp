@@ -134,7 +134,8 @@ void IoLoop::run() {
             break;
         bool more = false;
         if (m_authenticated && !m_dead) {
-            pumpChannels(more);
+            // Before the channels are served: a keep-alive reads the packets that have come, and data
+            // it leaves in a channel's buffer would otherwise wait in libssh while the loop sleeps.
             if (Clock::now() >= m_nextKeepalive) {
                 // The first call collects the answer to the previous request (if it came), the
                 // second sends a new one only when none is outstanding. Failures are ignored.
@@ -142,6 +143,7 @@ void IoLoop::run() {
                 ssh_send_keepalive(m_session);
                 m_nextKeepalive = Clock::now() + kKeepaliveInterval;
             }
+            pumpChannels(more);
             if (!ssh_is_connected(m_session) ||
                 (ssh_get_status(m_session) & (SSH_CLOSED | SSH_CLOSED_ERROR))) {
                 transportGone(sessionError(m_session));
