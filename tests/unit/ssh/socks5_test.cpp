@@ -108,8 +108,9 @@ TEST(Socks5Test, ConsumeTable) {
         const Fed run = feed(c.chunks);
         EXPECT_EQ(run.results, c.results) << c.name;
         const bool refused = !c.results.empty() && std::holds_alternative<Socks5Error>(c.results.back());
-        if (!refused)
+        if (!refused) {
             EXPECT_EQ(run.rest, c.rest) << c.name;
+        }
     }
 }
 
