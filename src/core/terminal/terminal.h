@@ -40,7 +40,18 @@ public:
 
     // The active buffer's text: history and screen (or only the alternate screen), "\n" before
     // each row that starts a new line, soft-wrapped rows joined, trailing blanks of lines removed.
-    std::string bufferText() const;
+    // With lineStarts: the terminal line of each text line's first row, in order.
+    std::string bufferText(std::vector<int>* lineStarts = nullptr) const;
+    // A cell that holds text, with the offset of its text in its text line.
+    struct TextCell {
+        int line = 0;
+        int col = 0;
+        int width = 1;
+        std::size_t byte = 0;
+    };
+    // The cells of the text line whose first row is terminal line `line`, as bufferText writes
+    // that line, in order.
+    std::vector<TextCell> textCells(int line) const;
     // The visible rows, one line each, trailing blanks removed.
     std::string screenText() const;
 

@@ -8,8 +8,10 @@ namespace otterterm::terminal {
 namespace {
 
 // Trailing blanks of a row are not text; a soft-wrapped row keeps its written spaces, which sit
-// inside its line.
-void appendRowText(std::string& out, const Cell* cells, int n, const Combining& comb, bool wrapped) {
+// inside its line. With cellStarts, each cell that adds text records its column and where its text
+// starts in out.
+void appendRowText(std::string& out, const Cell* cells, int n, const Combining& comb, bool wrapped,
+                   std::vector<std::pair<int, std::size_t>>* cellStarts = nullptr) {
     int end = n;
     if (wrapped) {
         while (end > 0 && cells[end - 1].isUnwritten())
@@ -23,6 +25,8 @@ void appendRowText(std::string& out, const Cell* cells, int n, const Combining& 
         const Cell& c = cells[x];
         if (c.attrs & attr::kWideTail)
             continue;
+        if (cellStarts)
+            cellStarts->emplace_back(x, out.size());
         appendUtf8(out, c.ch == 0 ? U' ' : c.ch);
         if (c.attrs & attr::kHasCombining) {
             while (nextMark < comb.size() && comb[nextMark].first < x)
@@ -44,14 +48,20 @@ std::string Terminal::lineText(int line) const {
     return s;
 }
 
-std::string Terminal::bufferText() const {
+std::string Terminal::bufferText(std::vector<int>* lineStarts) const {
     std::string out;
+    if (lineStarts)
+        lineStarts->clear();
+    int line = -historySize();
     bool first = true;
     bool prevWrapped = false;
     RowView rv;
     auto emit = [&](const Cell* cells, int n, const Combining& comb, bool wrapped) {
         if (!first && !prevWrapped)
             out.push_back('\n');
+        if ((first || !prevWrapped) && lineStarts)
+            lineStarts->push_back(line);
+        ++line;
         first = false;
         appendRowText(out, cells, n, comb, wrapped);
         prevWrapped = wrapped;
@@ -63,6 +73,25 @@ std::string Terminal::bufferText() const {
     for (int y = 0; y < m_rows; ++y)
         emit(m_grid->row(y), m_cols, m_grid->combining(y), m_grid->wrapped(y));
     return out;
+}
+
+std::vector<Terminal::TextCell> Terminal::textCells(int line) const {
+    std::vector<TextCell> cells;
+    std::vector<std::pair<int, std::size_t>> starts;
+    std::string text;
+    RowView rv;
+    for (line = std::max(line, -historySize()); line < m_rows; ++line) {
+        readLine(line, rv);
+        starts.clear();
+        appendRowText(text, rv.cells.data(), int(rv.cells.size()), rv.combining, rv.wrapped, &starts);
+        for (const auto& [col, byte] : starts) {
+            const int width = (rv.cells[std::size_t(col)].attrs & attr::kWideHead) ? 2 : 1;
+            cells.push_back({line, col, width, byte});
+        }
+        if (!rv.wrapped)
+            break;
+    }
+    return cells;
 }
 
 std::string Terminal::screenText() const {
