@@ -75,6 +75,13 @@ ApplicationWindow {
     }
 
     Component {
+        id: snippetsPage
+        SnippetsScreen {
+            onBack: pages.pop()
+        }
+    }
+
+    Component {
         id: knownHostsPage
         KnownHostsPage {
             onBack: pages.pop()
@@ -98,6 +105,15 @@ ApplicationWindow {
     HostEditorDialog {}
     QuickConnectDialog {}
     SecretPromptDialog {}
+    SnippetDialog {}
+    SnippetPickerSheet {}
+
+    Connections {
+        target: SnippetPicker
+        function onSnippetsPageRequested() {
+            pages.push(snippetsPage)
+        }
+    }
 
     MessageBar {
         anchors.left: parent.left

@@ -26,10 +26,16 @@ AppUi::AppUi(Providers& providers, QObject* parent)
                         providers.fileDialogsProvider(),
                         [this](const QString& text) { m_messages.show(text); },
                         [](const QString& text) { QGuiApplication::clipboard()->setText(text); }})
-    , m_lockGate(providers.appLockProvider()) {
+    , m_lockGate(providers.appLockProvider())
+    , m_outputSaver(providers.fileDialogsProvider(), [this](const QString& text) { m_messages.show(text); })
+    , m_snippetList(providers.snippetsRepoProvider(), [this](const QString& text) { m_messages.show(text); })
+    , m_snippetEditor(providers.snippetsRepoProvider(),
+                      [this](const QString& text) { m_messages.show(text); })
+    , m_snippetPicker(m_snippetList) {
     m_hostList.onOpen = [this](const Server& server) { connectToServer(server.id); };
     m_hostList.hideHostList = [this] { m_home.hideHostList(); };
     m_hostList.onEdit = [this](std::optional<Server> server) { m_hostEditor.showServerEditDialog(server); };
+    m_snippetList.onEdit = [this](const Snippet& snippet) { m_snippetEditor.showSnippetEditDialog(snippet); };
 }
 
 HostsServices AppUi::hostsServices() {
@@ -75,6 +81,10 @@ void AppUi::registerWithQml() {
     registerSingleton<SettingsScreen>("SettingsScreen", [](AppUi& ui) { return &ui.m_settingsScreen; });
     registerSingleton<LockGate>("Gate", [](AppUi& ui) { return &ui.m_lockGate; });
     registerSingleton<AppUi>("App", [](AppUi& ui) { return &ui; });
+    registerSingleton<OutputSaver>("OutputSaver", [](AppUi& ui) { return &ui.m_outputSaver; });
+    registerSingleton<SnippetListModel>("SnippetList", [](AppUi& ui) { return &ui.m_snippetList; });
+    registerSingleton<SnippetEditor>("SnippetEditor", [](AppUi& ui) { return &ui.m_snippetEditor; });
+    registerSingleton<SnippetPicker>("SnippetPicker", [](AppUi& ui) { return &ui.m_snippetPicker; });
 }
 
 void AppUi::connectToServer(qint64 serverId) {

@@ -8,6 +8,10 @@
 #include "features/hosts/quick_connect_controller.h"
 #include "features/settings/known_hosts_model.h"
 #include "features/settings/settings_screen.h"
+#include "features/snippets/snippet_editor.h"
+#include "features/snippets/snippet_list_model.h"
+#include "features/snippets/snippet_picker.h"
+#include "features/terminal/output_saver.h"
 #include "platform/message_service.h"
 #include "ui/home_controller.h"
 #include "ui/session_list_model.h"
@@ -57,6 +61,10 @@ private:
     QuickConnectController m_quickConnect;
     SettingsScreen m_settingsScreen;
     LockGate m_lockGate;
+    OutputSaver m_outputSaver;
+    SnippetListModel m_snippetList;
+    SnippetEditor m_snippetEditor;
+    SnippetPicker m_snippetPicker;
 };
 
 } // namespace otterterm

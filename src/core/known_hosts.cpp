@@ -2,9 +2,9 @@
 
 #include "core/error.h"
 #include "core/known_hosts_file.h"
+#include "core/private_file.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace otterterm {
@@ -110,13 +110,7 @@ void KnownHosts::save() const {
         members.push_back(std::move(member));
     }
     const std::string text = known_hosts_file::serialize(members);
-    // Through a temporary file and a rename: a crash or a full disk leaves the old file whole.
-    // Flushed first: Qt 6.4's commit() renames even when its own final flush failed.
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly) ||
-        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush() ||
-        !file.commit())
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(m_path, file.errorString()).toStdString());
+    writePrivateFile(m_path, QByteArrayView(text.data(), qsizetype(text.size())));
 }
 
 } // namespace otterterm

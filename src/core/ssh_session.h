@@ -49,6 +49,7 @@ using HostKeyPrompt = std::function<QCoro::Task<bool>(QString host, int port, QS
 // pseudo-terminal or hands over to Mosh, and moves text between the network and its terminal.
 class SshSession : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool searchOpen READ searchOpen WRITE setSearchOpen NOTIFY searchOpenChanged)
 public:
     SshSession(ConnectionSpec spec, bool autoInstallImageHelper, QObject* parent = nullptr);
     ~SshSession() override;

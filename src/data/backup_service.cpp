@@ -2,11 +2,11 @@
 
 #include "core/backup_crypto.h"
 #include "core/error.h"
+#include "core/private_file.h"
 
 #include <QCoroFuture>
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QtConcurrent>
 #include <openssl/crypto.h>
@@ -188,11 +188,7 @@ QString BackupService::exportFailureMessage(std::exception_ptr error) {
 }
 
 void writeBackupFile(const QString& path, const QString& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(text.toUtf8()) < 0 || !file.commit())
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
+    writePrivateFile(path, text.toUtf8());
 }
 
 QString readBackupFile(const QString& path) {

@@ -22,9 +22,14 @@ QCoro::Task<std::optional<QString>> run(QFileDialog* dialog) {
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> QtFileDialogs::saveFile(QString title, QString suggestedName) {
+QCoro::Task<std::optional<QString>> QtFileDialogs::saveFile(QString title, QString suggestedName,
+                                                            QString extension) {
     auto* dialog = new QFileDialog(nullptr, title, QDir::homePath());
     dialog->setAcceptMode(QFileDialog::AcceptSave);
+    if (!extension.isEmpty()) {
+        dialog->setNameFilter(QStringLiteral("*.") + extension);
+        dialog->setDefaultSuffix(extension);
+    }
     dialog->selectFile(suggestedName);
     co_return co_await run(dialog);
 }

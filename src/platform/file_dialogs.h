@@ -10,7 +10,9 @@ namespace otterterm {
 class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
-    virtual QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName) = 0;
+    // With an extension (such as "txt"), the dialog offers only files of that type.
+    virtual QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName,
+                                                         QString extension = {}) = 0;
     // One existing file of any type.
     virtual QCoro::Task<std::optional<QString>> openFile(QString title) = 0;
 };
@@ -18,7 +20,8 @@ public:
 // Qt's dialogs, which use the desktop's native ones (portal or GTK) where there are any.
 class QtFileDialogs : public FileDialogs {
 public:
-    QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName) override;
+    QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName,
+                                                 QString extension) override;
     QCoro::Task<std::optional<QString>> openFile(QString title) override;
 };
 

@@ -65,11 +65,9 @@ ColumnLayout {
             verticalAlignment: Text.AlignVCenter
             opacity: 0.7
         }
-        Label {
-            text: "No snippets yet"
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            opacity: 0.7
+        SnippetsView {
+            objectName: "sidebarSnippets"
+            compact: true
         }
     }
 
@@ -96,6 +94,8 @@ ColumnLayout {
             onClicked: {
                 if (Home.sidebarTab === 0)
                     HostList.addHost()
+                else if (Home.sidebarTab === 2)
+                    SnippetEditor.openNew()
             }
         }
     }

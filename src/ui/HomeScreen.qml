@@ -59,6 +59,7 @@ Page {
                 visible: Home.sessionCommandsShown
                 text: "{}"
                 tip: "Snippets"
+                onClicked: SnippetPicker.showSnippetPicker(Home.shownSession)
             }
             CommandButton {
                 objectName: "files"
@@ -79,6 +80,7 @@ Page {
                 visible: Home.sessionCommandsShown
                 text: "⇩"
                 tip: "Save output"
+                onClicked: OutputSaver.saveSessionOutput(Home.shownSession)
             }
             CommandButton {
                 id: themeButton

@@ -10,10 +10,13 @@ namespace otterterm::test {
 class FakeFileDialogs : public FileDialogs {
 public:
     std::optional<QString> nextPath;
-    QStringList asked; // "save <title> <suggested name>" or "open <title>"
+    // "save <title> <suggested name>" (then " *.<extension>" when one is asked for) or "open <title>"
+    QStringList asked;
 
-    QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName) override {
-        asked << QStringLiteral("save %1 %2").arg(title, suggestedName);
+    QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName,
+                                                 QString extension) override {
+        asked << QStringLiteral("save %1 %2").arg(title, suggestedName) +
+                     (extension.isEmpty() ? QString() : QStringLiteral(" *.") + extension);
         co_return answer();
     }
     QCoro::Task<std::optional<QString>> openFile(QString title) override {

@@ -4,6 +4,7 @@
 #include "data/repos/host_groups_repo.h"
 #include "data/repos/identities_repo.h"
 #include "data/repos/servers_repo.h"
+#include "data/repos/snippets_repo.h"
 #include "temp_app_dirs.h"
 
 namespace otterterm::test {
@@ -17,6 +18,7 @@ struct TestRepos {
     ServersRepo servers{database};
     HostGroupsRepo groups{database};
     IdentitiesRepo identities{database, secrets};
+    SnippetsRepo snippets{database};
 };
 
 } // namespace otterterm::test

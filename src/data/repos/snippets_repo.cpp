@@ -4,8 +4,9 @@
 
 namespace otterterm {
 
-void SnippetsRepo::watchAll(QObject* context, std::function<void(const QList<Snippet>&)> onResult) {
-    m_db.watchAll<Snippet>(QStringLiteral("label ASC"), context, std::move(onResult));
+void SnippetsRepo::watchAll(QObject* context, std::function<void(const QList<Snippet>&)> onResult,
+                            std::function<void(const QString&)> onError) {
+    m_db.watchAll<Snippet>(QStringLiteral("label ASC"), context, std::move(onResult), std::move(onError));
 }
 
 QCoro::Task<QList<Snippet>> SnippetsRepo::getAll() {

@@ -11,7 +11,8 @@ public:
     explicit SnippetsRepo(AppDatabase& database)
         : m_db(database) {}
 
-    void watchAll(QObject* context, std::function<void(const QList<Snippet>&)> onResult);
+    void watchAll(QObject* context, std::function<void(const QList<Snippet>&)> onResult,
+                  std::function<void(const QString&)> onError = {});
     QCoro::Task<QList<Snippet>> getAll();
     QCoro::Task<qint64> add(SnippetsCompanion row);
     QCoro::Task<> update(qint64 id, SnippetsCompanion row);

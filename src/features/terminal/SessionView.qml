@@ -1,19 +1,32 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import OtterTerm
 
-// One session tab: the search bar slot, the terminal, and the image bar slot.
+// One session tab: the search bar while the session's search is open, the terminal, and the image
+// bar slot.
 ColumnLayout {
     id: view
     property QtObject session
     property var colors: []
+    readonly property bool searchOpen: session !== null && session.searchOpen
     spacing: 0
 
-    // The output search bar arrives with output search; the slot keeps its place in the layout.
-    Item {
-        objectName: "searchBarSlot"
+    SessionSearch {
+        id: outputSearch
+        view: terminal
+        active: view.searchOpen
+    }
+
+    SearchBar {
+        id: searchBar
+        objectName: "searchBar"
+        search: outputSearch
+        visible: view.searchOpen
         Layout.fillWidth: true
-        Layout.preferredHeight: 0
+        Layout.preferredHeight: visible ? implicitHeight : 0
+        onCloseRequested: view.session.searchOpen = false
     }
 
     SessionTerminal {
@@ -23,7 +36,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.fillHeight: true
         colors: view.colors
-        focus: view.visible
+        focus: view.visible && !view.searchOpen
     }
 
     // The image bar arrives with inline images; with no images it takes no space.
@@ -33,5 +46,25 @@ ColumnLayout {
         Layout.preferredHeight: 0
     }
 
-    onVisibleChanged: if (visible) terminal.forceActiveFocus()
+    Shortcut {
+        sequence: "Ctrl+Shift+F"
+        context: Qt.WindowShortcut
+        enabled: view.visible && view.session !== null
+        onActivated: {
+            view.session.searchOpen = true
+            searchBar.focusQuery()
+        }
+    }
+
+    function focusCurrent() {
+        if (!visible)
+            return
+        if (searchOpen)
+            searchBar.focusQuery()
+        else
+            terminal.forceActiveFocus()
+    }
+
+    onSearchOpenChanged: focusCurrent()
+    onVisibleChanged: focusCurrent()
 }

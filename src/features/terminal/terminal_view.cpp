@@ -167,6 +167,36 @@ void TerminalView::setScrollOffset(int offset) {
     update();
 }
 
+void TerminalView::setSearchHits(t::SearchHits hits) {
+    m_searchHits = std::move(hits);
+    m_currentHit = 0;
+    update();
+}
+
+void TerminalView::setCurrentSearchHit(std::size_t index) {
+    m_currentHit = index;
+    update();
+}
+
+void TerminalView::setSearchHitsShown(bool shown) {
+    m_searchHitsShown = shown;
+    update();
+}
+
+void TerminalView::scrollIntoView(int first, int last, int focus) {
+    if (!m_term)
+        return;
+    followOutput();
+    const int rows = m_term->rows();
+    if (last - first + 1 > rows)
+        first = last = focus;
+    const int top = firstVisibleLine();
+    if (first >= top && last < top + rows)
+        return;
+    const int wantedTop = first - (rows - (last - first + 1)) / 2;
+    setScrollOffset(maxScrollOffset() + std::min(wantedTop, 0));
+}
+
 int TerminalView::firstVisibleLine() const {
     return -m_scrollBack;
 }
@@ -221,8 +251,11 @@ void TerminalView::fitToSize() {
         return;
     const int cols = std::max(1, int(width() / m_cellWidth));
     const int rows = std::max(1, int(height() / m_cellHeight));
+    const bool rewrapped = cols != m_term->cols();
     m_term->resize(cols, rows);
     followOutput();
+    if (rewrapped)
+        emit columnsChanged();
 }
 
 void TerminalView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
@@ -268,6 +301,11 @@ void TerminalView::paint(QPainter* p) {
     boldItalic.setBold(true);
     boldItalic.setItalic(true);
 
+    const std::vector<t::HitSpan> hits =
+        m_searchHitsShown ? m_searchHits.spansIn(*m_term, first, first + rows - 1, m_currentHit)
+                          : std::vector<t::HitSpan>{};
+    auto hit = hits.begin();
+
     QPoint s0 = m_selAnchor, s1 = m_selExtent;
     if (s1.y() < s0.y() || (s1.y() == s0.y() && s1.x() < s0.x()))
         std::swap(s0, s1);
@@ -287,6 +325,13 @@ void TerminalView::paint(QPainter* p) {
             QColor bg = cellColor(c.bg, false, false);
             if (bool(c.attrs & t::attr::kInverse) != reverse)
                 std::swap(fg, bg);
+            while (hit != hits.end() && (hit->line < line || (hit->line == line && hit->col1 <= x)))
+                ++hit;
+            if (hit != hits.end() && hit->line == line && hit->col0 <= x) {
+                bg = QColor::fromRgba(
+                    m_palette[hit->current ? CurrentSearchHitBackground : SearchHitBackground]);
+                fg = QColor::fromRgba(m_palette[SearchHitForeground]);
+            }
             if (c.attrs & t::attr::kFaint)
                 fg.setAlphaF(0.6f);
             const QRectF rect(x * m_cellWidth, top, span * m_cellWidth, m_cellHeight);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/terminal/search_hits.h"
 #include "core/terminal/terminal.h"
 
 #include <QBasicTimer>
@@ -61,6 +62,16 @@ public:
     Q_INVOKABLE void copy();
     Q_INVOKABLE void paste();
 
+    // Marks the hits of a search in the scheme's search colours, the current one (at first the
+    // first) in its own.
+    void setSearchHits(terminal::SearchHits hits);
+    void setCurrentSearchHit(std::size_t index);
+    const terminal::SearchHits& searchHits() const { return m_searchHits; }
+    void setSearchHitsShown(bool shown);
+    // Scrolls so that terminal lines first..last are all on screen, centred, unless they already
+    // are; when they are more than a screen, the line `focus` is brought into view instead.
+    void scrollIntoView(int first, int last, int focus);
+
     QSizeF cellSize() const { return {m_cellWidth, m_cellHeight}; }
     // Draws the current screen now (the timer normally decides when).
     void paint(QPainter* painter) override;
@@ -73,6 +84,8 @@ signals:
     void colorsChanged();
     void scrollChanged();
     void selectionChanged();
+    // The terminal's width in cells changed, so soft-wrapped lines were wrapped anew.
+    void columnsChanged();
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
@@ -119,6 +132,9 @@ private:
     int m_syncFrames = 0;
     Qt::MouseButton m_pressedButton = Qt::NoButton;
     int m_wheelDelta = 0; // wheel movement not yet a whole step, in eighths of a degree
+    terminal::SearchHits m_searchHits;
+    std::size_t m_currentHit = 0;
+    bool m_searchHitsShown = true;
 };
 
 } // namespace otterterm

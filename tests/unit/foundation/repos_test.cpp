@@ -212,5 +212,54 @@ TEST_F(ReposTest, TouchSetsTheLastUseToNow) {
     EXPECT_NEAR(host.lastUsedAt->toSecsSinceEpoch(), QDateTime::currentSecsSinceEpoch(), 2);
 }
 
+SnippetsCompanion snippetRow(std::optional<QString> label, std::optional<QString> command) {
+    SnippetsCompanion row;
+    row.label = label;
+    row.command = command;
+    return row;
+}
+
+TEST_F(ReposTest, SnippetsAreWatchedInLabelOrderAndUpdatedOnlyInTheColumnsGiven) {
+    QStringList seen;
+    snippets.watchAll(&database, [&](const QList<Snippet>& list) {
+        seen.clear();
+        for (const Snippet& s : list)
+            seen << s.label + "=" + s.command;
+    });
+    const qint64 b = runBlocking(snippets.add(snippetRow("b", "uptime")));
+    runBlocking(snippets.add(snippetRow("a", "ls -la\npwd")));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return seen == QStringList{"a=ls -la\npwd", "b=uptime"};
+    })) << seen.join(" | ").toStdString();
+
+    // Only the command is given: the label stays; the new label sorts the row last.
+    runBlocking(snippets.update(b, snippetRow(std::nullopt, "uptime -p")));
+    runBlocking(snippets.update(b, snippetRow("c", std::nullopt)));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return seen == QStringList{"a=ls -la\npwd", "c=uptime -p"};
+    })) << seen.join(" | ").toStdString();
+    const QList<Snippet> all = runBlocking(snippets.getAll());
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_TRUE(all[0].createdAt.isValid());
+
+    runBlocking(snippets.remove(b));
+    ASSERT_TRUE(test::waitUntil([&] { return seen == QStringList{"a=ls -la\npwd"}; }));
+}
+
+TEST_F(ReposTest, ASnippetWithoutLabelOrCommandIsRefusedAndMissingIdsChangeNothing) {
+    for (const auto& row : {snippetRow(std::nullopt, "ls"), snippetRow("list", std::nullopt)}) {
+        EXPECT_THROW(runBlocking(snippets.add(row)), ValidationError) << row.toString().toStdString();
+    }
+    EXPECT_TRUE(runBlocking(snippets.getAll()).isEmpty());
+
+    const qint64 id = runBlocking(snippets.add(snippetRow("list", "ls")));
+    EXPECT_NO_THROW(runBlocking(snippets.update(id + 1, snippetRow("other", "pwd"))));
+    EXPECT_NO_THROW(runBlocking(snippets.remove(id + 1)));
+    const QList<Snippet> all = runBlocking(snippets.getAll());
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all[0].label, "list");
+    EXPECT_EQ(all[0].command, "ls");
+}
+
 } // namespace
 } // namespace otterterm
