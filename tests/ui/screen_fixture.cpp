@@ -106,6 +106,19 @@ void UiTest::click(QQuickItem* target) {
     QCoreApplication::processEvents();
 }
 
+bool UiTest::clickWhenInWindow(const QString& objectName) {
+    const bool inWindow = waitFor([&] {
+        QQuickItem* target = item(objectName);
+        if (!target)
+            return false;
+        const QRectF area = target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
+        return QRectF(0, 0, m_window->width(), m_window->height()).contains(area);
+    });
+    if (inWindow)
+        click(item(objectName));
+    return inWindow;
+}
+
 void UiTest::typeText(const QString& text) {
     for (const QChar ch : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));

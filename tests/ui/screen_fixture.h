@@ -33,6 +33,8 @@ protected:
     // Every item with this objectName, visible or not.
     QList<QQuickItem*> items(const QString& objectName, QQuickItem* under = nullptr) const;
     void click(QQuickItem* target);
+    // Waits until the item is shown and lies wholly inside the window (sheets slide in), then clicks it.
+    bool clickWhenInWindow(const QString& objectName);
     void setWindowWidth(int width);
     // Pages slide in and out; clicks during the move are ignored.
     bool pagesBusy() const {

@@ -63,6 +63,7 @@ TEST_F(OutputSearchUiTest, TheBarOpensStepsAroundTheHitsAndGivesTheFocusBack) {
     QTest::keyClick(window(), Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClick(window(), Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_EQ(text("searchCounter"), "4/4"); // back past the first: the last
+    QTest::qWait(20); // offscreen, a click right behind key events is now and then lost
     click(item("nextMatch"));
     EXPECT_EQ(text("searchCounter"), "1/4");
     click(item("previousMatch"));
@@ -180,7 +181,7 @@ TEST_F(SnippetsUiTest, AnEmptyPickerLeadsToTheSnippetsPageWhereTheFirstSnippetIs
     click(item("snippets"));
     ASSERT_TRUE(waitFor([&] { return item("pickerCreateFirst") != nullptr; }));
     EXPECT_EQ(text("pickerCreateFirst"), "No snippets yet — create one");
-    click(item("pickerCreateFirst"));
+    ASSERT_TRUE(clickWhenInWindow("pickerCreateFirst"));
     ASSERT_TRUE(waitFor([&] { return item("snippetsPageAdd") != nullptr && !pagesBusy(); }));
     EXPECT_EQ(item("pickerCreateFirst"), nullptr);
 

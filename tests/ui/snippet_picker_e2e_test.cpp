@@ -36,8 +36,7 @@ protected:
     // Opens the picker from the top bar and clicks the named control in it.
     void pick(const QString& objectName) {
         click(item("snippets"));
-        ASSERT_TRUE(waitFor([&] { return item(objectName) != nullptr; }));
-        click(item(objectName));
+        ASSERT_TRUE(clickWhenInWindow(objectName));
         ASSERT_TRUE(waitFor([&] { return item("pickerList") == nullptr; }));
     }
     bool shows(const QString& text, int milliseconds = 20000) {
