@@ -148,7 +148,7 @@ TEST_F(SnippetsUiTest, TheSidebarListsSnippetsByLabelAndShowsWhenThereAreNone) {
     EXPECT_EQ(sidebarLabels(), (QStringList{"Alpha", "beta", "zeta"}));
     EXPECT_EQ(item("snippetsEmpty"), nullptr);
 
-    for (const QString& label : {"Alpha", "beta", "zeta"})
+    for (const QString& label : QStringList{"Alpha", "beta", "zeta"})
         click(item("snippetDelete_" + label));
     ASSERT_TRUE(waitFor([&] { return item("snippetsEmpty", item("sidebarSnippets")) != nullptr; }));
 }
