@@ -1,12 +1,12 @@
 #include "core/ssh/forward_channel.h"
 
 #include <cerrno>
-#include <utility>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace otterterm::ssh {
 
