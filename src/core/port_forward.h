@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/forward_spec.h"
+#include "core/forward_request.h"
 #include "core/ssh/ssh_connection.h"
 
 #include <QCoroTask>
@@ -10,7 +10,7 @@
 
 namespace otterterm {
 
-// A running forward: the spec it was started from and the way to stop it.
+// A running forward: what it was started from and the way to stop it.
 class ActiveForward {
 public:
     ActiveForward(ForwardSpec spec, ssh::SshConnection& connection, int id)

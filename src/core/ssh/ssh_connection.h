@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/forward_spec.h"
+#include "core/forward_request.h"
 #include "core/ssh/async_result.h"
 #include "core/ssh/ssh_channel.h"
 

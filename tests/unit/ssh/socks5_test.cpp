@@ -1,4 +1,4 @@
-#include "core/forward_spec.h"
+#include "core/forward_request.h"
 #include "core/socks5.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/forward_spec.h"
+#include "core/forward_request.h"
 
 namespace otterterm {
 
