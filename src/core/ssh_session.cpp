@@ -1,8 +1,11 @@
 #include "core/ssh_session.h"
 
+#include "core/images/image_helper.h"
+#include "core/images/inline_image_protocol.h"
 #include "core/mosh/mosh_bootstrap.h"
 #include "core/mosh/mosh_client.h"
 #include "core/printable_text.h"
+#include "core/status_line.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -15,24 +18,11 @@ namespace otterterm {
 
 namespace {
 
-constexpr std::string_view kGrey = "\x1b[90m";
-constexpr std::string_view kRed = "\x1b[31m";
-constexpr std::string_view kYellow = "\x1b[33m";
-constexpr std::string_view kReset = "\x1b[0m";
-constexpr std::string_view kCrLf = "\r\n";
-
 // Remote output is parsed in slices of about this long, so input and painting keep their turn.
 constexpr qint64 kSliceMs = 4;
 constexpr qsizetype kPieceBytes = 64 * 1024;
 // Input still waiting for the network above which replies to the remote program's queries are dropped.
 constexpr qint64 kReplyBacklog = 16 * 1024;
-
-std::string colored(std::string_view color, std::string_view text) {
-    std::string s;
-    s.reserve(color.size() + text.size() + kReset.size() + 4);
-    s.append(color).append(text).append(kReset);
-    return s;
-}
 
 QString nextSessionId() {
     static std::atomic<quint64> counter{0};
@@ -69,10 +59,10 @@ SshSession::SshSession(ConnectionSpec spec, bool autoInstallImageHelper, QObject
     : QObject(parent)
     , m_spec(std::move(spec))
     , m_autoInstallImageHelper(autoInstallImageHelper)
-    , m_id(nextSessionId()) {
+    , m_id(nextSessionId())
+    , m_images(new SessionImages(this)) {
     m_terminal.onPrivateOsc = [this](std::string_view code, const std::vector<std::string_view>& args) {
-        if (onPrivateOsc)
-            onPrivateOsc(code, args);
+        handlePrivateOsc(code, args);
     };
 }
 
@@ -118,8 +108,9 @@ QCoro::Task<> SshSession::connect(HostKeyPrompt hostKeyPrompt, KnownHosts& known
             } else {
                 connection->adoptSocket(std::exchange(tunnelFd, -1), hop.host, hop.port);
             }
-            writeStatus(colored(kGrey, "[via " + hop.username.toStdString() + "@" + hop.host.toStdString() +
-                                           ":" + std::to_string(hop.port) + "]") +
+            writeStatus(colored(kStatusGrey, "[via " + hop.username.toStdString() + "@" +
+                                                 hop.host.toStdString() + ":" + std::to_string(hop.port) +
+                                                 "]") +
                         std::string(kCrLf));
             auto login = connectHop(*connection, hop, hostKeyPrompt, knownHosts);
             co_await login;
@@ -159,6 +150,7 @@ QCoro::Task<> SshSession::connect(HostKeyPrompt hostKeyPrompt, KnownHosts& known
         attachShell(std::move(channel));
         m_state = SessionState::connected;
         notifyChanged();
+        maybeInstallImageHelper();
     } catch (const SessionDisposed&) {
     } catch (const std::exception& e) {
         if (self && !m_disposed)
@@ -233,7 +225,7 @@ QCoro::Task<> SshSession::connectHop(ssh::SshConnection& connection, const Conne
 
 QCoro::Task<> SshSession::startMosh() {
     QPointer<SshSession> self(this);
-    writeStatus(colored(kGrey, "[starting mosh-server]") + std::string(kCrLf));
+    writeStatus(colored(kStatusGrey, "[starting mosh-server]") + std::string(kCrLf));
     ssh::SshConnection* connection = m_client.get();
     mosh::MoshExec exec = [connection](QString command,
                                        mosh::MoshCommandEvents events) -> QCoro::Task<std::function<void()>> {
@@ -281,6 +273,7 @@ QCoro::Task<> SshSession::startMosh() {
     throwIfGone(self);
     m_state = SessionState::connected;
     notifyChanged();
+    maybeInstallImageHelper();
 }
 
 void SshSession::failConnect(const QString& error) {
@@ -291,7 +284,7 @@ void SshSession::failConnect(const QString& error) {
     log(QStringLiteral("connect error -> disconnected: ") + shown);
     m_state = SessionState::disconnected;
     m_error = shown;
-    writeStatus(std::string(kCrLf) + colored(kRed, "[error] " + shown.toStdString()) + std::string(kCrLf));
+    writeStatus(statusLine(kStatusRed, "[error] " + shown.toStdString()));
     notifyChanged();
 }
 
@@ -317,7 +310,7 @@ void SshSession::handleTransportGone(const QString& error) {
 
 void SshSession::endWithNote(const std::string& note) {
     m_state = SessionState::disconnected;
-    writeStatus(std::string(kCrLf) + colored(kGrey, "[" + note + "]") + std::string(kCrLf));
+    writeStatus(statusLine(kStatusGrey, "[" + note + "]"));
     notifyChanged();
 }
 
@@ -327,6 +320,32 @@ void SshSession::hookTerminal() {
     };
     m_terminal.onReply = [this](std::string_view bytes) { reply(bytes); };
     m_terminal.onResize = [this](int cols, int rows) { resizeRemote(cols, rows); };
+}
+
+void SshSession::handlePrivateOsc(std::string_view code, const std::vector<std::string_view>& args) {
+    PrivateOscResult result = readPrivateOsc(code, args);
+    if (std::holds_alternative<UnsupportedImage>(result)) {
+        writeLater(imageDroppedNotice("unsupported format"));
+        return;
+    }
+    auto* received = std::get_if<ReceivedImage>(&result);
+    if (!received)
+        return;
+    TerminalImage image{QByteArray(received->bytes.data(), static_cast<qsizetype>(received->bytes.size())),
+                        received->format, ImageOrigin::terminal, std::nullopt};
+    if (received->name)
+        image.name = QString::fromStdString(*received->name);
+    std::string notice =
+        imageReceivedNotice(image.displayName().toStdString(), image.format, image.bytes.size());
+    runLater([this, image = std::move(image), notice = std::move(notice)] {
+        m_images->add(image);
+        writeStatus(notice);
+    });
+}
+
+void SshSession::maybeInstallImageHelper() {
+    if (m_autoInstallImageHelper)
+        sendText(imageHelperOneLine(), true);
 }
 
 void SshSession::reply(std::string_view bytes) {
@@ -355,9 +374,7 @@ void SshSession::write(const QByteArray& bytes) {
     try {
         if (m_mosh) {
             if (!m_mosh->sendKeys(bytes))
-                writeStatus(std::string(kCrLf) +
-                            colored(kYellow, "[paste refused: too large to send over Mosh]") +
-                            std::string(kCrLf));
+                writeStatus(statusLine(kStatusYellow, "[paste refused: too large to send over Mosh]"));
         } else if (m_shell && m_shell->isOpen()) {
             // Once the shell has ended its end waits in the output queue and says how it ended.
             m_shell->write(bytes);
@@ -381,9 +398,7 @@ QString SshSession::bufferText() const {
 EscapeGuard& SshSession::guard() {
     if (!m_guard) {
         m_guard = std::make_unique<EscapeGuard>(EscapeGuard::kDefaultOscCap, [this] {
-            writeLater(std::string(kCrLf) +
-                       colored(kYellow, "[image dropped: sequence exceeded the size limit]") +
-                       std::string(kCrLf));
+            writeLater(imageDroppedNotice("sequence exceeded the size limit"));
         });
     }
     return *m_guard;
@@ -402,7 +417,13 @@ void SshSession::writeToTerminal(std::string_view text) {
 }
 
 void SshSession::writeLater(std::string text) {
-    m_later.push_back(std::move(text));
+    runLater([this, text = std::move(text)] { writeStatus(text); });
+}
+
+void SshSession::runLater(std::function<void()> action) {
+    if (m_disposed)
+        return;
+    m_later.push_back(std::move(action));
     if (m_inChunk || m_laterScheduled)
         return;
     m_laterScheduled = true;
@@ -417,8 +438,11 @@ void SshSession::writeLater(std::string text) {
 
 void SshSession::flushLater() {
     auto pending = std::exchange(m_later, {});
-    for (const auto& text : pending)
-        writeStatus(text);
+    for (const auto& action : pending) {
+        if (m_disposed)
+            return;
+        action();
+    }
 }
 
 void SshSession::queueOutput(OutputItem item) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/escape_guard.h"
+#include "core/images/terminal_images.h"
 #include "core/known_hosts.h"
 #include "core/port_forward.h"
 #include "core/ssh/ssh_connection.h"
@@ -50,6 +51,7 @@ using HostKeyPrompt = std::function<QCoro::Task<bool>(QString host, int port, QS
 class SshSession : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool searchOpen READ searchOpen WRITE setSearchOpen NOTIFY searchOpenChanged)
+    Q_PROPERTY(otterterm::SessionImages* images READ images CONSTANT)
 public:
     SshSession(ConnectionSpec spec, bool autoInstallImageHelper, QObject* parent = nullptr);
     ~SshSession() override;
@@ -63,6 +65,9 @@ public:
     const std::optional<QString>& error() const { return m_error; }
     bool disposed() const { return m_disposed; }
     QString title() const;
+
+    // The images kept from the terminal output and opened in the SFTP browser.
+    SessionImages* images() const { return m_images; }
 
     bool searchOpen() const { return m_searchOpen; }
     void setSearchOpen(bool open);
@@ -90,11 +95,10 @@ public:
     void writeToTerminal(std::string_view text);
     // Written after the chunk being parsed now, or on the next turn of the event loop; nothing once disposed.
     void writeLater(std::string text);
+    // Runs after the chunk being parsed now, or on the next turn of the event loop; never once disposed.
+    void runLater(std::function<void()> action);
     // A write or resize failed.
     void handleTransportGone(const QString& error);
-
-    // Private-OSC hook of the terminal (the inline-image handler attaches here).
-    std::function<void(std::string_view code, const std::vector<std::string_view>& args)> onPrivateOsc;
 
 signals:
     void searchOpenChanged();
@@ -114,6 +118,10 @@ private:
     QCoro::Task<> startMosh();
     // Typing and resizes of the terminal go to the shell or to Mosh.
     void hookTerminal();
+    // Every OSC the terminal leaves alone: an inline image is taken out here, the rest ignored.
+    void handlePrivateOsc(std::string_view code, const std::vector<std::string_view>& args);
+    // Types the otter-img shell function into a newly connected session when the setting asked for it.
+    void maybeInstallImageHelper();
     void resizeRemote(int cols, int rows);
     // A reply of the terminal to a query of the remote program.
     void reply(std::string_view bytes);
@@ -153,6 +161,7 @@ private:
     std::shared_ptr<ssh::SshChannel> m_shell;
     mosh::MoshClient* m_mosh = nullptr;
     PortForwardManager* m_forwards = nullptr; // a child of the session
+    SessionImages* m_images;                  // a child of the session
 
     std::unique_ptr<EscapeGuard> m_guard;
     Utf8StreamDecoder m_stdoutDecoder;
@@ -161,7 +170,7 @@ private:
     std::deque<OutputItem> m_output;
     bool m_outputScheduled = false;
     bool m_inChunk = false;
-    std::vector<std::string> m_later;
+    std::vector<std::function<void()>> m_later;
     bool m_laterScheduled = false;
 };
 

@@ -1,4 +1,4 @@
-#include "core/image_helper.h"
+#include "core/images/image_helper.h"
 #include "core/run_blocking.h"
 #include "screen_fixture.h"
 

@@ -30,7 +30,7 @@ void usage() {
            "                  [--mosh] [--known-hosts-dir DIR] [--accept-unknown | --reject-unknown]\n"
            "                  [--cols N --rows N] [--send TEXT]... [--expect TEXT] [--timeout SECONDS]\n"
            "                  [--forward-local LPORT:HOST:PORT]... [--forward-remote RPORT:HOST:PORT]...\n"
-           "                  [--socks LPORT]... [--hold SECONDS]\n";
+           "                  [--socks LPORT]... [--hold SECONDS] [--image-helper] [--save-images DIR]\n";
 }
 
 [[noreturn]] void fail(const std::string& message) {
@@ -162,6 +162,25 @@ std::string printableLines(const QString& text) {
     return out;
 }
 
+// Writes every image the session keeps into dir under its display name, as it arrives.
+void saveImagesTo(SessionImages* images, const QString& dir) {
+    auto lastSaved = std::make_shared<TerminalImage>();
+    QObject::connect(images, &SessionImages::changed, images, [images, dir, lastSaved] {
+        const QList<TerminalImage> kept = images->images();
+        // A new image is always the last one; an eviction or a clear alone adds nothing to save.
+        if (kept.isEmpty() || kept.back().bytes.constData() == lastSaved->bytes.constData())
+            return;
+        *lastSaved = kept.back();
+        const QString path = dir + QLatin1Char('/') + lastSaved->displayName();
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(lastSaved->bytes) != lastSaved->bytes.size()) {
+            std::cerr << "ot-session: cannot write " << path.toStdString() << "\n";
+            return;
+        }
+        std::cout << "image saved: " << path.toStdString() << std::endl;
+    });
+}
+
 const char* stateName(SessionState state) {
     switch (state) {
     case SessionState::connecting:
@@ -188,6 +207,8 @@ int main(int argc, char** argv) {
     int timeoutSeconds = 30;
     std::vector<ForwardSpec> forwardSpecs;
     std::optional<int> holdSeconds;
+    bool imageHelper = false;
+    std::optional<QString> saveImagesDir;
 
     std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
@@ -237,6 +258,10 @@ int main(int argc, char** argv) {
             forwardSpecs.push_back({ForwardKind::dynamic, parsePort(value()), {}, 0});
         else if (a == "--hold")
             holdSeconds = std::stoi(value());
+        else if (a == "--image-helper")
+            imageHelper = true;
+        else if (a == "--save-images")
+            saveImagesDir = QString::fromStdString(value());
         else if (a == "--help" || a == "-h")
             return usage(), 0;
         else
@@ -258,7 +283,9 @@ int main(int argc, char** argv) {
                   << printable(fingerprint) << (accept ? " (accepted)" : " (rejected)") << "\n";
         co_return accept;
     };
-    SshSession* session = manager.open(spec, prompt, false);
+    SshSession* session = manager.open(spec, prompt, imageHelper);
+    if (saveImagesDir)
+        saveImagesTo(session->images(), *saveImagesDir);
     session->terminal().resize(cols, rows);
 
     bool sent = false;

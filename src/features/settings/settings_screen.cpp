@@ -1,7 +1,7 @@
 #include "features/settings/settings_screen.h"
 
 #include "core/app_lock.h"
-#include "core/image_helper.h"
+#include "core/images/image_helper.h"
 #include "data/backup_service.h"
 #include "platform/file_dialogs.h"
 

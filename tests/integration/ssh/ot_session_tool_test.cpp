@@ -179,3 +179,45 @@ TEST(OtSessionToolTest, ForwardsStartFromTheCommandLineAndHold) {
 }
 
 } // namespace
+
+// With the helper typed in, otter-img sends a file back and --save-images writes it out unchanged.
+TEST(OtSessionToolTest, SavesTheImagesTheSessionKeeps) {
+    SshServer target;
+    target.start();
+    TempDir dir, images;
+    ::chmod(dir.path().c_str(), 0755);
+    std::string png = "\x89PNG\r\n\x1a\n";
+    for (unsigned i = 0; i < 300000; ++i)
+        png += static_cast<char>((i * 7919u) >> 3);
+    const std::string file = dir.path() + "/shot 1.png";
+    std::ofstream(file, std::ios::binary) << png;
+    ::chmod(file.c_str(), 0644);
+    setenv("OT_TEST_PW", target.password().c_str(), 1);
+    const std::string out = dir.path() + "/out.txt";
+    const int rc = runProgram({OT_SESSION_PATH,
+                               "--host",
+                               "127.0.0.1",
+                               "--port",
+                               std::to_string(target.port()),
+                               "--user",
+                               target.user(),
+                               "--password-env",
+                               "OT_TEST_PW",
+                               "--known-hosts-dir",
+                               dir.path(),
+                               "--accept-unknown",
+                               "--image-helper",
+                               "--save-images",
+                               images.path(),
+                               "--send",
+                               "otter-img '" + file + "'\\n",
+                               "--expect",
+                               "open it from the image bar",
+                               "--timeout",
+                               "30"},
+                              out);
+    const std::string text = readFile(out);
+    EXPECT_EQ(rc, 0) << text;
+    EXPECT_NE(text.find("image saved: " + images.path() + "/shot_1.png"), std::string::npos) << text;
+    EXPECT_TRUE(readFile(images.path() + "/shot_1.png") == png);
+}

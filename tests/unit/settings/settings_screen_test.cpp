@@ -1,6 +1,6 @@
 #include "core/app_lock.h"
 #include "core/backup_crypto.h"
-#include "core/image_helper.h"
+#include "core/images/image_helper.h"
 #include "core/run_blocking.h"
 #include "data/backup_service.h"
 #include "fake_biometrics.h"

@@ -2,59 +2,14 @@
 // buffer, and nothing near its size on top when the sequence ends, whatever shape the body has.
 // A program of its own because it replaces the global allocator.
 #include "core/terminal/terminal.h"
+#include "counted_allocations.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <new>
 #include <string>
 
-namespace {
-
-std::size_t g_live = 0;
-std::size_t g_peak = 0;
-
-// Each block carries its size in front, so delete can count it off.
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
-void* countedAlloc(std::size_t size) {
-    auto* p = static_cast<unsigned char*>(std::malloc(size + kHeader));
-    if (!p)
-        throw std::bad_alloc();
-    *reinterpret_cast<std::size_t*>(p) = size;
-    g_live += size;
-    g_peak = std::max(g_peak, g_live);
-    return p + kHeader;
-}
-
-void countedFree(void* ptr) {
-    if (!ptr)
-        return;
-    auto* p = static_cast<unsigned char*>(ptr) - kHeader;
-    g_live -= *reinterpret_cast<std::size_t*>(p);
-    std::free(p);
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return countedAlloc(size);
-}
-void* operator new[](std::size_t size) {
-    return countedAlloc(size);
-}
-void operator delete(void* p) noexcept {
-    countedFree(p);
-}
-void operator delete[](void* p) noexcept {
-    countedFree(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    countedFree(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    countedFree(p);
-}
+using otterterm::test::g_liveBytes;
+using otterterm::test::g_peakBytes;
 
 namespace {
 
@@ -81,16 +36,16 @@ TEST_P(HugeOsc, CostsTheBodyAndLittleMore) {
     std::string chunk;
     while (chunk.size() < 65536)
         chunk += shape.piece;
-    const std::size_t base = g_live;
-    g_peak = g_live;
+    const std::size_t base = g_liveBytes;
+    g_peakBytes = g_liveBytes;
     t.write("\x1b]" + shape.code);
     std::size_t sent = 0;
     for (; sent < kBody; sent += chunk.size())
         t.write(chunk);
-    const std::size_t beforeEnd = g_live;
-    g_peak = g_live;
+    const std::size_t beforeEnd = g_liveBytes;
+    g_peakBytes = g_liveBytes;
     t.write("\x07");
-    const std::size_t atEnd = g_peak - beforeEnd;
+    const std::size_t atEnd = g_peakBytes - beforeEnd;
     std::printf("%s: %.1f MiB held for a %.1f MiB body, %.2f MiB more at its end\n", shape.name,
                 double(beforeEnd - base) / 1048576.0, double(sent) / 1048576.0, double(atEnd) / 1048576.0);
     // While it arrives the terminal holds the body in one growing buffer.
