@@ -25,8 +25,8 @@ TEST(ImagePathMemory, AnEightMebibyteImageCostsItsBodyAndItsFile) {
         file.push_back(static_cast<char>(i * 2654435761u >> 24));
     const std::string sequence =
         "\x1b]1337;File=name=" + keygen::base64({reinterpret_cast<const std::uint8_t*>("big.png"), 7}) +
-        ";size=8388608;inline=1:" + keygen::base64({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()}) +
-        "\x07";
+        ";size=8388608;inline=1:" +
+        keygen::base64({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()}) + "\x07";
 
     terminal::Terminal terminal(80, 24);
     EscapeGuard guard;
