@@ -28,6 +28,7 @@ AppUi::AppUi(Providers& providers, QObject* parent)
                         [](const QString& text) { QGuiApplication::clipboard()->setText(text); }})
     , m_lockGate(providers.appLockProvider())
     , m_outputSaver(providers.fileDialogsProvider(), [this](const QString& text) { m_messages.show(text); })
+    , m_imageSaver(providers.fileDialogsProvider(), [this](const QString& text) { m_messages.show(text); })
     , m_snippetList(providers.snippetsRepoProvider(), [this](const QString& text) { m_messages.show(text); })
     , m_snippetEditor(providers.snippetsRepoProvider(),
                       [this](const QString& text) { m_messages.show(text); })
@@ -82,6 +83,7 @@ void AppUi::registerWithQml() {
     registerSingleton<LockGate>("Gate", [](AppUi& ui) { return &ui.m_lockGate; });
     registerSingleton<AppUi>("App", [](AppUi& ui) { return &ui; });
     registerSingleton<OutputSaver>("OutputSaver", [](AppUi& ui) { return &ui.m_outputSaver; });
+    registerSingleton<ImageSaver>("ImageSaver", [](AppUi& ui) { return &ui.m_imageSaver; });
     registerSingleton<SnippetListModel>("SnippetList", [](AppUi& ui) { return &ui.m_snippetList; });
     registerSingleton<SnippetEditor>("SnippetEditor", [](AppUi& ui) { return &ui.m_snippetEditor; });
     registerSingleton<SnippetPicker>("SnippetPicker", [](AppUi& ui) { return &ui.m_snippetPicker; });

@@ -11,6 +11,7 @@
 #include "features/snippets/snippet_editor.h"
 #include "features/snippets/snippet_list_model.h"
 #include "features/snippets/snippet_picker.h"
+#include "features/terminal/image_saver.h"
 #include "features/terminal/output_saver.h"
 #include "platform/message_service.h"
 #include "ui/home_controller.h"
@@ -62,6 +63,7 @@ private:
     SettingsScreen m_settingsScreen;
     LockGate m_lockGate;
     OutputSaver m_outputSaver;
+    ImageSaver m_imageSaver;
     SnippetListModel m_snippetList;
     SnippetEditor m_snippetEditor;
     SnippetPicker m_snippetPicker;

@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import OtterTerm
 
 // One session tab: the search bar while the session's search is open, the terminal, and the image
-// bar slot.
+// bar; the image viewer opens from the bar.
 ColumnLayout {
     id: view
     property QtObject session
@@ -39,11 +39,30 @@ ColumnLayout {
         focus: view.visible && !view.searchOpen
     }
 
-    // The image bar arrives with inline images; with no images it takes no space.
-    Item {
-        objectName: "imageBarSlot"
+    ImageBar {
+        id: imageBar
+        objectName: "imageBar"
+        images: view.session ? view.session.images : null
         Layout.fillWidth: true
-        Layout.preferredHeight: 0
+        Layout.preferredHeight: implicitHeight
+        onOpenRequested: index => view.openImage(index)
+    }
+
+    // Made for each opening, so its transform and header cache go when it closes.
+    Loader {
+        id: imageViewer
+        active: false
+        sourceComponent: ImageViewerDialog {
+            images: view.session ? view.session.images : null
+            onClosed: imageViewer.active = false
+        }
+    }
+
+    function openImage(index) {
+        if (imageBar.count === 0)
+            return
+        imageViewer.active = true
+        imageViewer.item.show(index)
     }
 
     Shortcut {

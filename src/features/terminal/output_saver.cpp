@@ -28,15 +28,21 @@ QCoro::Task<> OutputSaver::save(SshSession& session) {
     // The text as it is when the user asked, not when the dialog closes.
     const QByteArray text = session.bufferText().toUtf8();
     const QString name = sessionOutputFileName(session.title(), QDateTime::currentDateTime());
-    const auto path =
-        co_await m_files.saveFile(QStringLiteral("Save session output"), name, QStringLiteral("txt"));
+    co_await saveToPickedFile(m_files, m_showMessage, QStringLiteral("Save session output"), name,
+                              QStringLiteral("txt"), text, QStringLiteral("Failed to save output: "));
+}
+
+QCoro::Task<> saveToPickedFile(FileDialogs& files, std::function<void(const QString&)> showMessage,
+                               QString title, QString suggestedName, QString extension, QByteArray bytes,
+                               QString failurePrefix) {
+    const auto path = co_await files.saveFile(title, suggestedName, extension);
     if (!path)
         co_return;
     try {
-        writePrivateFile(*path, text);
-        m_showMessage(QStringLiteral("Saved to ") + *path);
+        writePrivateFile(*path, bytes);
+        showMessage(QStringLiteral("Saved to ") + *path);
     } catch (const std::exception& error) {
-        m_showMessage(QStringLiteral("Failed to save output: ") + QString::fromUtf8(error.what()));
+        showMessage(failurePrefix + QString::fromUtf8(error.what()));
     }
 }
 
