@@ -107,6 +107,8 @@ ApplicationWindow {
     SecretPromptDialog {}
     SnippetDialog {}
     SnippetPickerSheet {}
+    PortForwardsSheet {}
+    ForwardDialog {}
 
     Connections {
         target: SnippetPicker

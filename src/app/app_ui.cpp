@@ -32,7 +32,8 @@ AppUi::AppUi(Providers& providers, QObject* parent)
     , m_snippetList(providers.snippetsRepoProvider(), [this](const QString& text) { m_messages.show(text); })
     , m_snippetEditor(providers.snippetsRepoProvider(),
                       [this](const QString& text) { m_messages.show(text); })
-    , m_snippetPicker(m_snippetList) {
+    , m_snippetPicker(m_snippetList)
+    , m_forwardsSheet([this](const QString& text) { m_messages.show(text); }) {
     m_hostList.onOpen = [this](const Server& server) { connectToServer(server.id); };
     m_hostList.hideHostList = [this] { m_home.hideHostList(); };
     m_hostList.onEdit = [this](std::optional<Server> server) { m_hostEditor.showServerEditDialog(server); };
@@ -87,6 +88,7 @@ void AppUi::registerWithQml() {
     registerSingleton<SnippetListModel>("SnippetList", [](AppUi& ui) { return &ui.m_snippetList; });
     registerSingleton<SnippetEditor>("SnippetEditor", [](AppUi& ui) { return &ui.m_snippetEditor; });
     registerSingleton<SnippetPicker>("SnippetPicker", [](AppUi& ui) { return &ui.m_snippetPicker; });
+    registerSingleton<ForwardsSheet>("ForwardsSheet", [](AppUi& ui) { return &ui.m_forwardsSheet; });
 }
 
 void AppUi::connectToServer(qint64 serverId) {

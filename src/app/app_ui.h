@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/lock_gate.h"
+#include "features/forwards/forwards_sheet.h"
 #include "features/hosts/connection_prompts.h"
 #include "features/hosts/host_dialogs.h"
 #include "features/hosts/host_editor_controller.h"
@@ -67,6 +68,7 @@ private:
     SnippetListModel m_snippetList;
     SnippetEditor m_snippetEditor;
     SnippetPicker m_snippetPicker;
+    ForwardsSheet m_forwardsSheet;
 };
 
 } // namespace otterterm

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import OtterTerm
 
-// A dialog's labelled text field with its check text below; the input is named after the field
-// with "Input" added.
+// A dialog's labelled text field with its check text below; the input and the check text are named
+// after the field with "Input" and "Error" added.
 ColumnLayout {
     id: field
     property alias label: fieldLabel.text
@@ -28,6 +28,7 @@ ColumnLayout {
         onTextEdited: field.edited(text)
     }
     Label {
+        objectName: field.objectName + "Error"
         visible: field.error.length > 0
         text: field.error
         color: Theme.colors.error

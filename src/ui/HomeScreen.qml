@@ -74,6 +74,7 @@ Page {
                 enabled: Home.connectedCommandsEnabled
                 text: "⇄"
                 tip: "Port forwards"
+                onClicked: ForwardsSheet.showForwardsSheet(Home.shownSession)
             }
             CommandButton {
                 objectName: "saveOutput"

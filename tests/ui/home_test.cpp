@@ -38,9 +38,6 @@ protected:
             spec, [](QString, int, QString, QString, HostKeyStatus) -> QCoro::Task<bool> { co_return false; },
             false);
     }
-    QString text(const QString& objectName) {
-        return item(objectName) ? item(objectName)->property("text").toString() : QString();
-    }
 
     QTcpServer silent;
 };

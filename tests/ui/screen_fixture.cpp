@@ -99,6 +99,11 @@ QQuickItem* UiTest::item(const QString& objectName, QQuickItem* under) const {
     return nullptr;
 }
 
+QString UiTest::text(const QString& objectName) const {
+    QQuickItem* shown = item(objectName);
+    return shown ? shown->property("text").toString() : QString();
+}
+
 void UiTest::click(QQuickItem* target) {
     ASSERT_NE(target, nullptr);
     const QPointF center = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));

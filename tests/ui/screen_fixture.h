@@ -32,6 +32,8 @@ protected:
     QQuickItem* item(const QString& objectName, QQuickItem* under = nullptr) const;
     // Every item with this objectName, visible or not.
     QList<QQuickItem*> items(const QString& objectName, QQuickItem* under = nullptr) const;
+    // The text of the visible item with this objectName; empty when none is shown.
+    QString text(const QString& objectName) const;
     void click(QQuickItem* target);
     // Waits until the item is shown and lies wholly inside the window (sheets slide in), then clicks it.
     bool clickWhenInWindow(const QString& objectName);

@@ -28,9 +28,6 @@ protected:
         ASSERT_TRUE(waitFor([&] { return item("terminal") != nullptr; }));
         terminal = item("terminal");
     }
-    QString text(const QString& objectName) {
-        return item(objectName) ? item(objectName)->property("text").toString() : QString();
-    }
     // Terminal lines on screen now: [top, top + rows).
     int topLine() const {
         return terminal->property("scrollOffset").toInt() - terminal->property("maxScrollOffset").toInt();

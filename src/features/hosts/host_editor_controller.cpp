@@ -3,7 +3,7 @@
 #include "data/repos/host_groups_repo.h"
 #include "data/repos/identities_repo.h"
 #include "data/repos/servers_repo.h"
-#include "features/hosts/field_checks.h"
+#include "features/prompts/field_checks.h"
 
 namespace otterterm {
 
@@ -228,7 +228,7 @@ void HostEditorController::resetStaleChoices() {
 bool HostEditorController::runChecks() {
     m_labelError = requiredError(m_label);
     m_hostError = requiredError(m_host);
-    m_portError = otterterm::portError(m_port);
+    m_portError = validatePort(m_port);
     m_usernameError = requiredError(m_username);
     emit changed();
     return m_labelError.isEmpty() && m_hostError.isEmpty() && m_portError.isEmpty() &&

@@ -2,7 +2,7 @@
 
 #include "data/repos/identities_repo.h"
 #include "data/repos/servers_repo.h"
-#include "features/hosts/field_checks.h"
+#include "features/prompts/field_checks.h"
 
 namespace otterterm {
 
@@ -97,7 +97,7 @@ void QuickConnectController::cancel() {
 
 std::optional<ConnectResult> QuickConnectController::checkedResult() {
     m_hostError = requiredError(m_host);
-    m_portError = otterterm::portError(m_port);
+    m_portError = validatePort(m_port);
     m_usernameError = requiredError(m_username);
     m_privateKeyError = m_useKey ? requiredError(m_privateKey) : QString();
     m_hostLabelError = m_saveHost ? requiredError(m_hostLabel) : QString();

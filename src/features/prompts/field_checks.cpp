@@ -1,4 +1,4 @@
-#include "features/hosts/field_checks.h"
+#include "features/prompts/field_checks.h"
 
 namespace otterterm {
 
@@ -6,7 +6,7 @@ QString requiredError(const QString& text) {
     return text.trimmed().isEmpty() ? QStringLiteral("Required") : QString();
 }
 
-QString portError(const QString& text) {
+QString validatePort(const QString& text) {
     return parsePort(text) ? QString() : QStringLiteral("1–65535");
 }
 
