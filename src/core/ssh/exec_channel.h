@@ -10,7 +10,7 @@ namespace otterterm::ssh {
 // A command whose whole stdout is the result once its channel ends; stderr is dropped.
 class ExecChannel : public IoChannel {
 public:
-    ExecChannel(ssh_channel channel, bool& activity, AsyncResult<QByteArray> result)
+    ExecChannel(ssh_channel channel, ChannelActivity& activity, AsyncResult<QByteArray> result)
         : IoChannel(channel, activity)
         , m_result(std::move(result)) {}
 

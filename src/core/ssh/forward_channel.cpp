@@ -20,7 +20,7 @@ void noDelay(int fd) {
 }
 } // namespace
 
-ForwardChannel::ForwardChannel(ssh_channel channel, bool& activity, int fd, Phase phase)
+ForwardChannel::ForwardChannel(ssh_channel channel, ChannelActivity& activity, int fd, Phase phase)
     : TunnelChannel(channel, activity, fd)
     , m_channel(channel)
     , m_phase(phase) {}
@@ -30,8 +30,8 @@ ForwardChannel::~ForwardChannel() {
         freeaddrinfo(m_addresses);
 }
 
-std::unique_ptr<ForwardChannel> ForwardChannel::toTarget(ssh_session session, bool& activity, int fd,
-                                                         const std::string& host, int port) {
+std::unique_ptr<ForwardChannel> ForwardChannel::toTarget(ssh_session session, ChannelActivity& activity,
+                                                         int fd, const std::string& host, int port) {
     noDelay(fd);
     std::unique_ptr<ForwardChannel> forward(
         new ForwardChannel(ssh_channel_new(session), activity, fd, Phase::opening));
@@ -40,13 +40,14 @@ std::unique_ptr<ForwardChannel> ForwardChannel::toTarget(ssh_session session, bo
     return forward;
 }
 
-std::unique_ptr<ForwardChannel> ForwardChannel::socks(ssh_session session, bool& activity, int fd) {
+std::unique_ptr<ForwardChannel> ForwardChannel::socks(ssh_session session, ChannelActivity& activity,
+                                                      int fd) {
     noDelay(fd);
     return std::unique_ptr<ForwardChannel>(
         new ForwardChannel(ssh_channel_new(session), activity, fd, Phase::socks));
 }
 
-std::unique_ptr<ForwardChannel> ForwardChannel::fromServer(ssh_channel channel, bool& activity,
+std::unique_ptr<ForwardChannel> ForwardChannel::fromServer(ssh_channel channel, ChannelActivity& activity,
                                                            const std::string& host, int port) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;

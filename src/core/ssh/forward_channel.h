@@ -16,13 +16,13 @@ namespace otterterm::ssh {
 class ForwardChannel : public TunnelChannel {
 public:
     // A local connection (fd) that leads to host:port reached from the server.
-    static std::unique_ptr<ForwardChannel> toTarget(ssh_session session, bool& activity, int fd,
+    static std::unique_ptr<ForwardChannel> toTarget(ssh_session session, ChannelActivity& activity, int fd,
                                                     const std::string& host, int port);
     // A local connection (fd) of the SOCKS5 proxy.
-    static std::unique_ptr<ForwardChannel> socks(ssh_session session, bool& activity, int fd);
+    static std::unique_ptr<ForwardChannel> socks(ssh_session session, ChannelActivity& activity, int fd);
     // A forwarded channel from the server that leads to host:port reached from here; null when no
     // connection can even be started (the channel is then freed).
-    static std::unique_ptr<ForwardChannel> fromServer(ssh_channel channel, bool& activity,
+    static std::unique_ptr<ForwardChannel> fromServer(ssh_channel channel, ChannelActivity& activity,
                                                       const std::string& host, int port);
     ~ForwardChannel() override;
 
@@ -32,7 +32,7 @@ public:
 private:
     enum class Phase { socks, opening, connecting, piping };
 
-    ForwardChannel(ssh_channel channel, bool& activity, int fd, Phase phase);
+    ForwardChannel(ssh_channel channel, ChannelActivity& activity, int fd, Phase phase);
 
     // Reads the SOCKS5 request; false once the connection is refused and dropped.
     bool serveSocks(bool& more);

@@ -20,7 +20,7 @@ class Forwards {
 public:
     using Adopt = std::function<void(std::unique_ptr<IoChannel>)>;
 
-    Forwards(bool& activity, Adopt adopt)
+    Forwards(ChannelActivity& activity, Adopt adopt)
         : m_activity(activity)
         , m_adopt(std::move(adopt)) {}
     ~Forwards();
@@ -46,7 +46,7 @@ private:
 
     int listen(const ForwardSpec& spec, std::string& error);
 
-    bool& m_activity;
+    ChannelActivity& m_activity;
     Adopt m_adopt;
     std::map<int, Listener> m_listeners;
     std::map<int, ForwardSpec> m_remote;

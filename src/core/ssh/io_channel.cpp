@@ -10,13 +10,14 @@ namespace {
 constexpr size_t kReadBudget = 1024 * 1024;
 } // namespace
 
-IoChannel::IoChannel(ssh_channel channel, bool& activity)
-    : m_channel(channel) {
+IoChannel::IoChannel(ssh_channel channel, ChannelActivity& activity)
+    : m_channel(channel)
+    , m_transport(activity.transport) {
     // A read of one channel can make libssh take in packets for another, which then wait in its
     // buffers rather than on the socket; these callbacks flag any arrival so the loop looks again
     // before it sleeps in poll(). The data itself stays in libssh's buffer.
     ssh_callbacks_init(&m_callbacks);
-    m_callbacks.userdata = &activity;
+    m_callbacks.userdata = &activity.packetsArrived;
     m_callbacks.channel_data_function = [](ssh_session, ssh_channel, void*, uint32_t, int, void* flag) {
         *static_cast<bool*>(flag) = true;
         return 0;
@@ -93,6 +94,7 @@ bool IoChannel::readStream(bool isStderr, bool& eof, bool& more, std::string& er
     char buf[kReadChunk];
     size_t budget = kReadBudget;
     while (!eof && budget > 0 && mayRead()) {
+        const uint64_t taken = m_transport.in_bytes;
         const int n = ssh_channel_read_nonblocking(m_channel, buf, sizeof buf, isStderr ? 1 : 0);
         if (n > 0) {
             sink(buf, static_cast<size_t>(n));
@@ -102,7 +104,15 @@ bool IoChannel::readStream(bool isStderr, bool& eof, bool& more, std::string& er
         } else if (n == SSH_EOF) {
             eof = true;
         } else if (n == 0 || n == SSH_AGAIN) {
-            return true;
+            // libssh takes at most 4 KiB from the socket per read, and a packet is up to 32 KiB: a bulk
+            // channel tries again at once while bytes come in, rather than after another turn of the
+            // loop. Others stop, so they never pull a bulk channel's data into libssh's buffers.
+            if (!m_bulk || m_transport.in_bytes == taken)
+                return true;
+            // Packets for other channels count too, so this turn still ends.
+            budget -= std::min<size_t>(budget, m_transport.in_bytes - taken);
+            if (budget == 0)
+                more = true;
         } else {
             error = sessionError(ssh_channel_get_session(m_channel));
             return false;

@@ -11,13 +11,20 @@
 
 namespace otterterm::ssh {
 
+// What the channels of one connection share with its I/O loop.
+struct ChannelActivity {
+    // Packets came for some channel since the loop last looked, possibly while another was read.
+    bool packetsArrived = false;
+    // The bytes libssh has taken from the connection's socket so far.
+    ssh_counter_struct transport{};
+};
+
 // One open libssh channel, served by its connection's I/O thread. The base moves input towards the
 // remote side and reads the remote streams; each kind of channel says where the output goes and
 // when it is over.
 class IoChannel {
 public:
-    // activity is set whenever packets for the channel arrive, even while another channel is read.
-    IoChannel(ssh_channel channel, bool& activity);
+    IoChannel(ssh_channel channel, ChannelActivity& activity);
     virtual ~IoChannel();
     IoChannel(const IoChannel&) = delete;
     IoChannel& operator=(const IoChannel&) = delete;
@@ -59,11 +66,14 @@ protected:
 
     bool m_stdoutEof = false;
     bool m_stderrEof = false;
+    // Carries bulk data (tunnels, forwards): readStream keeps on while the socket has more.
+    bool m_bulk = false;
 
 private:
     size_t sendableNow() const;
 
     ssh_channel m_channel;
+    const ssh_counter_struct& m_transport;
     ssh_channel_callbacks_struct m_callbacks{};
     std::string m_toRemote;
     bool m_eofWanted = false;

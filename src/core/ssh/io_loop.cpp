@@ -166,7 +166,7 @@ void IoLoop::runCommands() {
 }
 
 void IoLoop::pumpChannels(bool& more) {
-    m_activity = false;
+    m_activity.packetsArrived = false;
     ssh_event_dopoll(m_event, 0);
     m_forwards.acceptConnections(m_session);
     for (auto it = m_channels.begin(); it != m_channels.end();) {
@@ -180,7 +180,7 @@ void IoLoop::pumpChannels(bool& more) {
         if (channel->canSendMore())
             more = true;
     }
-    if (m_activity)
+    if (m_activity.packetsArrived)
         more = true;
 }
 
@@ -276,6 +276,7 @@ void IoLoop::doAuthenticate(AsyncResult<Unit> result) {
     ssh_set_blocking(m_session, 0);
     m_event = ssh_event_new();
     ssh_event_add_session(m_event, m_session);
+    ssh_set_counters(m_session, &m_activity.transport, nullptr);
     m_authenticated = true;
     m_nextKeepalive = Clock::now() + kKeepaliveInterval;
     result.resolve(Unit{});

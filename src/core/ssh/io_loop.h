@@ -95,7 +95,7 @@ private:
     int m_port = 22;
     std::map<int, std::unique_ptr<IoChannel>> m_channels;
     int m_nextId = 0;
-    bool m_activity = false;
+    ChannelActivity m_activity;
     Forwards m_forwards{m_activity, [this](std::unique_ptr<IoChannel> channel) {
                             m_channels.emplace(++m_nextId, std::move(channel));
                         }};

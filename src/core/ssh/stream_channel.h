@@ -11,7 +11,7 @@ namespace otterterm::ssh {
 // side has too much of it unparsed.
 class StreamChannel : public IoChannel {
 public:
-    StreamChannel(ssh_channel channel, bool& activity, const std::shared_ptr<SshChannel>& handle)
+    StreamChannel(ssh_channel channel, ChannelActivity& activity, const std::shared_ptr<SshChannel>& handle)
         : IoChannel(channel, activity)
         , m_handle(handle)
         , m_flow(handle->flow()) {}

@@ -39,8 +39,13 @@ bool TunnelChannel::pump(bool& more, std::string& error) {
     const auto toSocket = [this](const char* p, size_t n) { m_toSocket.append(p, n); };
     if (!readStream(false, m_stdoutEof, more, error, mayRead, toSocket))
         return false;
+    const bool readStoppedFull = !mayRead();
     if (!writeSocket())
         return false;
+    // What libssh still holds for the socket raises no event of its own: once the socket took some,
+    // the next turn reads on at once.
+    if (readStoppedFull && mayRead())
+        more = true;
     if (m_stdoutEof && m_toSocket.empty() && !m_socketWriteShut) {
         ::shutdown(m_fd, SHUT_WR);
         m_socketWriteShut = true;

@@ -9,9 +9,11 @@ namespace otterterm::ssh {
 class TunnelChannel : public IoChannel {
 public:
     // Takes ownership of fd (non-blocking).
-    TunnelChannel(ssh_channel channel, bool& activity, int fd)
+    TunnelChannel(ssh_channel channel, ChannelActivity& activity, int fd)
         : IoChannel(channel, activity)
-        , m_fd(fd) {}
+        , m_fd(fd) {
+        m_bulk = true;
+    }
     ~TunnelChannel() override;
 
     bool pump(bool& more, std::string& error) override;
