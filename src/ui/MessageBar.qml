@@ -3,10 +3,13 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import OtterTerm
 
-// The short message at the bottom of the window; each new message replaces the last one.
+// The short message at the bottom of the window; each new message replaces the last one. It lies on
+// the overlay so that it shows above an open sheet or dialog, such as the one whose action failed.
 Rectangle {
     id: bar
     objectName: "messageBar"
+    parent: Overlay.overlay
+    z: 100
     property alias text: label.text
     height: visible ? 48 : 0
     visible: false
