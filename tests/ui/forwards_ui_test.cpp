@@ -1,6 +1,5 @@
+#include "connected_session_fixture.h"
 #include "loopback.h"
-#include "screen_fixture.h"
-#include "sshd_fixture.h"
 
 #include <QTest>
 #include <sys/socket.h>
@@ -9,26 +8,8 @@ namespace otterterm::test {
 namespace {
 
 // The port-forwards sheet and dialog of a session on a real sshd.
-class ForwardsUiTest : public UiTest {
+class ForwardsUiTest : public ConnectedSessionTest {
 protected:
-    void SetUp() override {
-        std::string why;
-        if (!TestUser::ensure(&why))
-            GTEST_SKIP() << why;
-        server.start();
-        UiTest::SetUp();
-        ConnectionSpec spec;
-        spec.host = QString::fromStdString(server.host());
-        spec.port = server.port();
-        spec.username = QString::fromStdString(server.user());
-        spec.password = QString::fromStdString(server.password());
-        session = providers->sessionManagerProvider().open(
-            spec, [](QString, int, QString, QString, HostKeyStatus) -> QCoro::Task<bool> { co_return true; },
-            false);
-        ASSERT_TRUE(waitFor([&] { return session->state() == SessionState::connected; }, 20000))
-            << session->bufferText().toStdString();
-    }
-
     void openSheet() {
         ASSERT_TRUE(waitFor([&] { return item("portForwards") && item("portForwards")->isEnabled(); }));
         click(item("portForwards"));
@@ -50,9 +31,6 @@ protected:
         ::close(fd);
         return n > 0 ? std::string(buf, size_t(n)) : std::string();
     }
-
-    SshServer server;
-    SshSession* session = nullptr;
 };
 
 TEST_F(ForwardsUiTest, AddsAForwardAfterItsFieldsAreFixedAndStopsIt) {

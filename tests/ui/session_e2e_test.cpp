@@ -1,6 +1,5 @@
+#include "connected_session_fixture.h"
 #include "core/run_blocking.h"
-#include "screen_fixture.h"
-#include "sshd_fixture.h"
 
 #include <QTest>
 
@@ -9,16 +8,8 @@ namespace {
 
 // A saved host opened from the home window against a real sshd: password prompt, host-key prompt,
 // then the remote shell in the session's terminal.
-class SessionEndToEndTest : public UiTest {
+class SessionEndToEndTest : public SshdUiTest {
 protected:
-    void SetUp() override {
-        std::string why;
-        if (!TestUser::ensure(&why))
-            GTEST_SKIP() << why;
-        server.start();
-        UiTest::SetUp();
-    }
-
     qint64 saveHost() {
         ServersCompanion row;
         row.label = "test sshd";
@@ -53,8 +44,6 @@ protected:
         return item("hostKeyAddress") ? item("hostKeyAddress")->property("text").toString() : QString();
     }
     SshSession* sessionAt(int index) { return providers->sessionManagerProvider().sessions().value(index); }
-
-    SshServer server;
 
 private:
     std::optional<qint64> m_identity;

@@ -1,6 +1,5 @@
+#include "connected_session_fixture.h"
 #include "core/run_blocking.h"
-#include "screen_fixture.h"
-#include "sshd_fixture.h"
 
 #include <QTest>
 
@@ -8,25 +7,8 @@ namespace otterterm::test {
 namespace {
 
 // The snippet picker typing into a shell on a real sshd.
-class SnippetPickerEndToEndTest : public UiTest {
+class SnippetPickerEndToEndTest : public ConnectedSessionTest {
 protected:
-    void SetUp() override {
-        std::string why;
-        if (!TestUser::ensure(&why))
-            GTEST_SKIP() << why;
-        server.start();
-        UiTest::SetUp();
-        ConnectionSpec spec;
-        spec.host = QString::fromStdString(server.host());
-        spec.port = server.port();
-        spec.username = QString::fromStdString(server.user());
-        spec.password = QString::fromStdString(server.password());
-        session = providers->sessionManagerProvider().open(
-            spec, [](QString, int, QString, QString, HostKeyStatus) -> QCoro::Task<bool> { co_return true; },
-            false);
-        ASSERT_TRUE(waitFor([&] { return session->state() == SessionState::connected; }, 20000))
-            << session->bufferText().toStdString();
-    }
     void addSnippet(const QString& label, const QString& command) {
         SnippetsCompanion row;
         row.label = label;
@@ -42,9 +24,6 @@ protected:
     bool shows(const QString& text, int milliseconds = 20000) {
         return waitFor([&] { return session->bufferText().contains(text); }, milliseconds);
     }
-
-    SshServer server;
-    SshSession* session = nullptr;
 };
 
 TEST_F(SnippetPickerEndToEndTest, ARowTypesTheCommandAndInsertAndRunRunsIt) {

@@ -15,6 +15,7 @@
 #include <random>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace otterterm;
@@ -242,6 +243,41 @@ TEST_F(PortForwardTest, SocksRepliesAndRefusals) {
         ::close(s);
         EXPECT_EQ(answer, c.answer) << c.name << (n < 0 ? " (not closed)" : "");
     }
+}
+
+TEST_F(PortForwardTest, LocalForwardCarriesALongFastStreamWhole) {
+    // Far more than the channel window and the forward's socket buffer, sent and read as fast as
+    // the machine allows: the forward must never stall with data held back.
+    constexpr long long kBytes = 48LL * 1024 * 1024;
+    int sourcePort = 0;
+    const int listener = test::listenOnLoopback(sourcePort);
+    std::thread source([listener] {
+        const int c = ::accept(listener, nullptr, nullptr);
+        const std::vector<char> chunk(256 * 1024, 'x');
+        for (long long sent = 0; c >= 0 && sent < kBytes;) {
+            const ssize_t n =
+                ::send(c, chunk.data(), std::min<long long>(chunk.size(), kBytes - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += n;
+        }
+        ::close(c);
+    });
+    const int port = freePort();
+    ASSERT_TRUE(start({ForwardKind::local, port, "127.0.0.1", sourcePort}));
+    const int fd = connectTo(port);
+    timeval timeout{20, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    std::vector<char> buf(256 * 1024);
+    long long received = 0;
+    ssize_t n;
+    while ((n = ::recv(fd, buf.data(), buf.size(), 0)) > 0)
+        received += n;
+    ::close(fd);
+    ::shutdown(listener, SHUT_RDWR);
+    ::close(listener);
+    source.join();
+    EXPECT_EQ(received, kBytes);
 }
 
 TEST_F(PortForwardTest, StoppingAForwardClosesItsListener) {

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "screen_fixture.h"
+#include "sshd_fixture.h"
+
+namespace otterterm::test {
+
+// The app's screens beside a real sshd that logs the test account in.
+class SshdUiTest : public UiTest {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!TestUser::ensure(&why))
+            GTEST_SKIP() << why;
+        server.start();
+        UiTest::SetUp();
+    }
+
+    SshServer server;
+};
+
+// The same with one session open on that sshd (a password login), connected before the test starts.
+class ConnectedSessionTest : public SshdUiTest {
+protected:
+    void SetUp() override {
+        SshdUiTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ConnectionSpec spec;
+        spec.host = QString::fromStdString(server.host());
+        spec.port = server.port();
+        spec.username = QString::fromStdString(server.user());
+        spec.password = QString::fromStdString(server.password());
+        session = providers->sessionManagerProvider().open(
+            spec, [](QString, int, QString, QString, HostKeyStatus) -> QCoro::Task<bool> { co_return true; },
+            false);
+        ASSERT_TRUE(waitFor([&] { return session->state() == SessionState::connected; }, 20000))
+            << session->bufferText().toStdString();
+    }
+
+    SshSession* session = nullptr;
+};
+
+} // namespace otterterm::test
