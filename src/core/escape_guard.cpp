@@ -9,6 +9,7 @@ constexpr char kEsc = 0x1B;
 constexpr char kBel = 0x07;
 constexpr unsigned char kCan = 0x18;
 constexpr unsigned char kSub = 0x1A;
+constexpr unsigned char kDel = 0x7F;
 
 bool isContinuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
@@ -71,8 +72,9 @@ void EscapeGuard::filter(std::string_view text, std::string& out) {
                 m_state = GuardState::dcs;
             } else if (c == kEsc) {
                 out.push_back(kEsc);
-            } else if (c < 0x20 && c != kCan && c != kSub) {
-                // The terminal runs a control inside an escape sequence and goes on with it.
+            } else if ((c < 0x20 && c != kCan && c != kSub) || c == kDel) {
+                // The terminal runs a control (and ignores DEL) inside an escape sequence and
+                // goes on with it.
                 out.push_back(char(c));
                 ++i;
                 continue;

@@ -159,6 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"csi_then_dcs", "\x1b[1\x1bPq" + kLong},
                       HostileCase{"control_inside_escape_then_dcs", "\x1b\x08Pq" + kLong},
                       HostileCase{"control_inside_escape_then_osc", "\x1b\r]" + kLong + "\x07"},
+                      HostileCase{"del_inside_escape_then_dcs", "\x1b\x7fPq" + kLong},
+                      HostileCase{"del_inside_escape_then_osc", "\x1b\x7f]" + kLong + "\x07"},
                       HostileCase{"wide_characters",
                                   "\x1b]" + std::string(20, 'a') + "\xF0\x9F\xA6\xA6\xC3\xA9"}),
     [](const auto& info) { return std::string(info.param.name); });
