@@ -100,7 +100,12 @@ ApplicationWindow {
     PasswordDialog {}
     HostKeyDialog {}
     NamePromptDialog {}
-    ConfirmPromptDialog {}
+    ConfirmPromptDialog {
+        prompt: HostDialogs.confirmPrompt
+    }
+    ConfirmPromptDialog {
+        prompt: IdentityDialogs.confirmPrompt
+    }
     MoveToGroupDialog {}
     HostEditorDialog {}
     QuickConnectDialog {}
@@ -109,6 +114,11 @@ ApplicationWindow {
     SnippetPickerSheet {}
     PortForwardsSheet {}
     ForwardDialog {}
+    AddIdentitySheet {}
+    GenerateKeyDialog {}
+    ImportKeyDialog {}
+    PasswordIdentityDialog {}
+    PublicKeyDialog {}
 
     Connections {
         target: SnippetPicker

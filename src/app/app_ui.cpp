@@ -33,11 +33,19 @@ AppUi::AppUi(Providers& providers, QObject* parent)
     , m_snippetEditor(providers.snippetsRepoProvider(),
                       [this](const QString& text) { m_messages.show(text); })
     , m_snippetPicker(m_snippetList)
-    , m_forwardsSheet([this](const QString& text) { m_messages.show(text); }) {
+    , m_forwardsSheet([this](const QString& text) { m_messages.show(text); })
+    , m_identityDialogs({providers.identitiesRepoProvider(), providers.fileDialogsProvider(),
+                         [this](const QString& text) { m_messages.show(text); },
+                         [](const QString& text) { QGuiApplication::clipboard()->setText(text); }})
+    , m_identityList(providers.identitiesRepoProvider()) {
     m_hostList.onOpen = [this](const Server& server) { connectToServer(server.id); };
     m_hostList.hideHostList = [this] { m_home.hideHostList(); };
     m_hostList.onEdit = [this](std::optional<Server> server) { m_hostEditor.showServerEditDialog(server); };
     m_snippetList.onEdit = [this](const Snippet& snippet) { m_snippetEditor.showSnippetEditDialog(snippet); };
+    m_identityList.onShowPublicKey = [this](const Identity& identity) {
+        m_identityDialogs.showPublicKey(identity);
+    };
+    m_identityList.onDelete = [this](const Identity& identity) { m_identityDialogs.confirmDelete(identity); };
 }
 
 HostsServices AppUi::hostsServices() {
@@ -89,6 +97,8 @@ void AppUi::registerWithQml() {
     registerSingleton<SnippetEditor>("SnippetEditor", [](AppUi& ui) { return &ui.m_snippetEditor; });
     registerSingleton<SnippetPicker>("SnippetPicker", [](AppUi& ui) { return &ui.m_snippetPicker; });
     registerSingleton<ForwardsSheet>("ForwardsSheet", [](AppUi& ui) { return &ui.m_forwardsSheet; });
+    registerSingleton<IdentityDialogs>("IdentityDialogs", [](AppUi& ui) { return &ui.m_identityDialogs; });
+    registerSingleton<IdentityListModel>("IdentityList", [](AppUi& ui) { return &ui.m_identityList; });
 }
 
 void AppUi::connectToServer(qint64 serverId) {

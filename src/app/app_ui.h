@@ -7,6 +7,8 @@
 #include "features/hosts/host_editor_controller.h"
 #include "features/hosts/host_list_model.h"
 #include "features/hosts/quick_connect_controller.h"
+#include "features/identities/identity_dialogs.h"
+#include "features/identities/identity_list_model.h"
 #include "features/settings/known_hosts_model.h"
 #include "features/settings/settings_screen.h"
 #include "features/snippets/snippet_editor.h"
@@ -69,6 +71,8 @@ private:
     SnippetEditor m_snippetEditor;
     SnippetPicker m_snippetPicker;
     ForwardsSheet m_forwardsSheet;
+    IdentityDialogs m_identityDialogs;
+    IdentityListModel m_identityList;
 };
 
 } // namespace otterterm

@@ -2,15 +2,12 @@
 
 #include "core/backup_crypto.h"
 #include "core/error.h"
+#include "core/off_thread.h"
 #include "core/private_file.h"
 
 #include <QCoroFuture>
 #include <QDateTime>
 #include <QFile>
-#include <QScopeGuard>
-#include <QtConcurrent>
-#include <openssl/crypto.h>
-#include <variant>
 
 namespace otterterm {
 
@@ -32,27 +29,6 @@ std::optional<std::string> utf8(const std::optional<QString>& text) {
 
 std::optional<QString> qt(const std::optional<std::string>& text) {
     return text ? std::optional<QString>(qt(*text)) : std::nullopt;
-}
-
-// Runs fn on a pool thread; its result or its error comes back to the awaiting coroutine.
-template <class F> QCoro::Task<std::invoke_result_t<F&>> offThread(F fn) {
-    using Result = std::invoke_result_t<F&>;
-    auto future =
-        QtConcurrent::run([fn = std::move(fn)]() mutable -> std::variant<Result, std::exception_ptr> {
-            // Pool threads are detached and may still be ending when OpenSSL's exit cleanup
-            // runs; this thread's OpenSSL state (its random generators) is freed before the
-            // result is handed over, so nothing is left half torn down.
-            const auto freeThreadState = qScopeGuard([] { OPENSSL_thread_stop(); });
-            try {
-                return fn();
-            } catch (...) {
-                return std::current_exception();
-            }
-        });
-    auto outcome = co_await future;
-    if (auto* error = std::get_if<std::exception_ptr>(&outcome))
-        std::rethrow_exception(*error);
-    co_return std::get<Result>(std::move(outcome));
 }
 
 QString errorText(std::exception_ptr error) {

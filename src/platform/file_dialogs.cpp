@@ -34,8 +34,9 @@ QCoro::Task<std::optional<QString>> QtFileDialogs::saveFile(QString title, QStri
     co_return co_await run(dialog);
 }
 
-QCoro::Task<std::optional<QString>> QtFileDialogs::openFile(QString title) {
-    auto* dialog = new QFileDialog(nullptr, title, QDir::homePath());
+QCoro::Task<std::optional<QString>> QtFileDialogs::openFile(QString title, QString startDirectory) {
+    auto* dialog =
+        new QFileDialog(nullptr, title, startDirectory.isEmpty() ? QDir::homePath() : startDirectory);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     co_return co_await run(dialog);

@@ -13,8 +13,8 @@ public:
     // With an extension (such as "txt"), the dialog offers only files of that type.
     virtual QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName,
                                                          QString extension = {}) = 0;
-    // One existing file of any type.
-    virtual QCoro::Task<std::optional<QString>> openFile(QString title) = 0;
+    // One existing file of any type; the dialog starts in startDirectory (empty: the home folder).
+    virtual QCoro::Task<std::optional<QString>> openFile(QString title, QString startDirectory = {}) = 0;
 };
 
 // Qt's dialogs, which use the desktop's native ones (portal or GTK) where there are any.
@@ -22,7 +22,7 @@ class QtFileDialogs : public FileDialogs {
 public:
     QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName,
                                                  QString extension) override;
-    QCoro::Task<std::optional<QString>> openFile(QString title) override;
+    QCoro::Task<std::optional<QString>> openFile(QString title, QString startDirectory) override;
 };
 
 } // namespace otterterm

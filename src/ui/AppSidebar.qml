@@ -59,11 +59,10 @@ ColumnLayout {
             objectName: "sidebarHosts"
             compact: true
         }
-        Label {
-            text: "No identities yet"
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            opacity: 0.7
+        IdentitiesView {
+            id: sidebarIdentities
+            objectName: "sidebarIdentities"
+            compact: true
         }
         SnippetsView {
             objectName: "sidebarSnippets"
@@ -94,6 +93,8 @@ ColumnLayout {
             onClicked: {
                 if (Home.sidebarTab === 0)
                     HostList.addHost()
+                else if (Home.sidebarTab === 1)
+                    IdentityDialogs.showAddIdentityMenu(sidebarIdentities)
                 else if (Home.sidebarTab === 2)
                     SnippetEditor.openNew()
             }

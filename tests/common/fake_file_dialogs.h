@@ -11,6 +11,7 @@ class FakeFileDialogs : public FileDialogs {
 public:
     std::optional<QString> nextPath;
     // "save <title> <suggested name>" (then " *.<extension>" when one is asked for) or "open <title>"
+    // (then " in <start directory>" when one is given)
     QStringList asked;
 
     QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName,
@@ -19,8 +20,9 @@ public:
                      (extension.isEmpty() ? QString() : QStringLiteral(" *.") + extension);
         co_return answer();
     }
-    QCoro::Task<std::optional<QString>> openFile(QString title) override {
-        asked << QStringLiteral("open %1").arg(title);
+    QCoro::Task<std::optional<QString>> openFile(QString title, QString startDirectory) override {
+        asked << QStringLiteral("open %1").arg(title) +
+                     (startDirectory.isEmpty() ? QString() : QStringLiteral(" in ") + startDirectory);
         co_return answer();
     }
 

@@ -220,9 +220,9 @@ KeyPair generateKey(const std::string& dir, const std::string& name, const std::
         argv.push_back("-b");
         argv.push_back("2048");
     }
-    if (format == KeyFormat::Pem) {
+    if (format != KeyFormat::OpenSsh) {
         argv.push_back("-m");
-        argv.push_back("PEM");
+        argv.push_back(format == KeyFormat::Pem ? "PEM" : "PKCS8");
     }
     if (runProgram(argv) != 0)
         throw std::runtime_error("ssh-keygen failed for " + name);

@@ -24,7 +24,7 @@ struct KeyPair {
     std::string fingerprint; // "SHA256:..." of the public key
 };
 
-enum class KeyFormat { OpenSsh, Pem };
+enum class KeyFormat { OpenSsh, Pem, Pkcs8 };
 
 // Runs ssh-keygen into dir; type is "ed25519", "rsa" or "ecdsa".
 KeyPair generateKey(const std::string& dir, const std::string& name, const std::string& type,

@@ -50,11 +50,7 @@ void UiTest::SetUp() {
     database = std::make_unique<AppDatabase>(dirs.root() + "/otterterm.sqlite");
     knownHosts = KnownHosts::load(dirs.root());
     PlatformServices platform;
-    platform.secretStore = [this] {
-        auto store = std::make_unique<InMemorySecretStore>();
-        secrets = store.get();
-        return store;
-    };
+    platform.secretStore = [this] { return makeSecretStore(); };
     platform.fileDialogs = [this] {
         auto dialogs = std::make_unique<FakeFileDialogs>();
         files = dialogs.get();
@@ -70,6 +66,12 @@ void UiTest::SetUp() {
     m_window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
     ASSERT_NE(m_window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window));
+}
+
+std::unique_ptr<SecretStore> UiTest::makeSecretStore() {
+    auto store = std::make_unique<InMemorySecretStore>();
+    secrets = store.get();
+    return store;
 }
 
 void UiTest::TearDown() {

@@ -25,6 +25,8 @@ class UiTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The app's secret store: in memory (and kept in secrets) unless a test needs the real one.
+    virtual std::unique_ptr<SecretStore> makeSecretStore();
 
     QQuickWindow* window() const { return m_window; }
     // The visible item with this objectName (the first one found), or null. With under, only that
@@ -55,7 +57,7 @@ protected:
     std::unique_ptr<Providers> providers;
     std::unique_ptr<AppUi> ui;
     std::unique_ptr<QQmlApplicationEngine> engine;
-    // The platform's test doubles, owned by the providers.
+    // The platform's test doubles, owned by the providers (secrets is null with a real store).
     InMemorySecretStore* secrets = nullptr;
     FakeFileDialogs* files = nullptr;
 

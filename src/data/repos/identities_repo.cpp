@@ -10,8 +10,9 @@ const QString labelOrder = QStringLiteral("label ASC");
 
 } // namespace
 
-void IdentitiesRepo::watchAll(QObject* context, std::function<void(const QList<Identity>&)> onResult) {
-    m_db.watchAll<Identity>(labelOrder, context, std::move(onResult));
+void IdentitiesRepo::watchAll(QObject* context, std::function<void(const QList<Identity>&)> onResult,
+                              std::function<void(const QString&)> onError) {
+    m_db.watchAll<Identity>(labelOrder, context, std::move(onResult), std::move(onError));
 }
 
 QCoro::Task<QList<Identity>> IdentitiesRepo::getAll() {
@@ -30,8 +31,10 @@ QCoro::Task<qint64> IdentitiesRepo::add(IdentitiesCompanion row, QString secret,
     auto insert = m_db.run([row](db::SqliteConnection& c) { return db::insert(c, row); });
     const qint64 id = co_await insert;
     std::exception_ptr failure;
+    bool secretWritten = false;
     try {
         co_await m_secrets.write(SecretKeys::identitySecret(id), secret);
+        secretWritten = true;
         if (passphrase && !passphrase->isEmpty())
             co_await m_secrets.write(SecretKeys::identityPassphrase(id), *passphrase);
     } catch (...) {
@@ -42,6 +45,14 @@ QCoro::Task<qint64> IdentitiesRepo::add(IdentitiesCompanion row, QString secret,
             db::remove(c, Identity::table, QStringLiteral("id = ?"), {id});
         });
         co_await undo;
+        // A key whose passphrase could not be stored is of no use on its own; if even this delete
+        // fails, the item is never read (ids are not reused) and the first error is the one to show.
+        if (secretWritten) {
+            try {
+                co_await m_secrets.remove(SecretKeys::identitySecret(id));
+            } catch (const std::exception&) {
+            }
+        }
         std::rethrow_exception(failure);
     }
     co_return id;

@@ -14,11 +14,12 @@ public:
         : m_db(database)
         , m_secrets(secrets) {}
 
-    void watchAll(QObject* context, std::function<void(const QList<Identity>&)> onResult);
+    void watchAll(QObject* context, std::function<void(const QList<Identity>&)> onResult,
+                  std::function<void(const QString&)> onError = {});
     QCoro::Task<QList<Identity>> getAll();
     QCoro::Task<Identity> getById(qint64 id);
     // Inserts the row and stores its secret (and a non-empty passphrase); if the store fails, the
-    // row is deleted again and the error reaches the caller.
+    // row and a secret already written are deleted again and the error reaches the caller.
     QCoro::Task<qint64> add(IdentitiesCompanion row, QString secret, std::optional<QString> passphrase = {});
     QCoro::Task<std::optional<QString>> readSecret(qint64 id);
     QCoro::Task<std::optional<QString>> readPassphrase(qint64 id);

@@ -45,19 +45,6 @@ void NamePrompt::finish(std::optional<QString> answer) {
     close(std::move(answer));
 }
 
-QCoro::Task<bool> ConfirmPrompt::ask(QString title, QString text, QString confirmLabel) {
-    answer(false);
-    m_text = std::move(text);
-    m_confirmLabel = std::move(confirmLabel);
-    QFuture<bool> yes = present(std::move(title));
-    emit changed();
-    co_return co_await yes;
-}
-
-void ConfirmPrompt::answer(bool yes) {
-    close(yes);
-}
-
 QVariantList MoveToGroupPrompt::choices() const {
     QVariantList list;
     for (qsizetype i = 0; i < m_choices.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include "data/db/records.h"
 #include "features/prompts/bound_prompt.h"
+#include "features/prompts/confirm_prompt.h"
 
 #include <QCoroTask>
 #include <QStringList>
@@ -44,28 +45,6 @@ private:
 
     QString m_text;
     QString m_error;
-};
-
-// A yes/no question with "Cancel" and the action's label; dismissing it counts as no.
-class ConfirmPrompt : public AnsweredPrompt<bool> {
-    Q_OBJECT
-    Q_PROPERTY(QString text READ text NOTIFY changed)
-    Q_PROPERTY(QString cancelLabel READ cancelLabel CONSTANT)
-    Q_PROPERTY(QString confirmLabel READ confirmLabel NOTIFY changed)
-public:
-    using AnsweredPrompt::AnsweredPrompt;
-    ~ConfirmPrompt() override { answer(false); }
-
-    const QString& text() const { return m_text; }
-    QString cancelLabel() const { return QStringLiteral("Cancel"); }
-    const QString& confirmLabel() const { return m_confirmLabel; }
-
-    QCoro::Task<bool> ask(QString title, QString text, QString confirmLabel);
-    Q_INVOKABLE void answer(bool yes);
-
-private:
-    QString m_text;
-    QString m_confirmLabel;
 };
 
 // One entry of the move dialog: a group, "Ungrouped" (no group) or "New group…".

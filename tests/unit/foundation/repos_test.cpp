@@ -204,6 +204,27 @@ TEST_F(ReposTest, AStoreFailureLeavesNoIdentityRow) {
     EXPECT_TRUE(runBlocking(identities.getAll()).isEmpty());
 }
 
+// A store that takes the key but refuses its passphrase, as a keyring locked in between would.
+class PassphraseRefusingStore : public InMemorySecretStore {
+public:
+    QCoro::Task<> write(QString key, QString value) override {
+        if (key.endsWith(".passphrase"))
+            throw Error("No secret store available: locked");
+        co_await InMemorySecretStore::write(key, value);
+    }
+};
+
+TEST_F(ReposTest, APassphraseThatCannotBeStoredLeavesNeitherRowNorKey) {
+    PassphraseRefusingStore store;
+    IdentitiesRepo refusing(database, store);
+    IdentitiesCompanion row;
+    row.label = "key";
+    row.kind = "key";
+    EXPECT_THROW(runBlocking(refusing.add(row, "-----BEGIN...", QString("phrase"))), Error);
+    EXPECT_TRUE(runBlocking(identities.getAll()).isEmpty());
+    EXPECT_TRUE(store.items().isEmpty());
+}
+
 TEST_F(ReposTest, TouchSetsTheLastUseToNow) {
     const qint64 id = addHost("a");
     runBlocking(servers.touch(id));

@@ -2,11 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import OtterTerm
 
-// "Delete …?" questions; dismissing counts as no.
+// "Delete …?" questions of one screen's confirm prompt; dismissing counts as no.
 AppDialog {
     id: dialog
     objectName: "confirmDialog"
-    readonly property QtObject prompt: HostDialogs.confirmPrompt
+    required property QtObject prompt
     visible: prompt.open
     width: 400
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
