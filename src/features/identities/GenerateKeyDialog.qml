@@ -96,7 +96,10 @@ AppDialog {
                     anchors.centerIn: parent
                     visible: !dialog.prompt.busy
                     text: generateButton.text
-                    font: generateButton.font
+                    font.pixelSize: generateButton.font.pixelSize
+                    font.weight: Font.Medium
+                    // Material writes button texts in capitals.
+                    font.capitalization: Font.AllUppercase
                     color: Material.accent
                 }
                 BusyIndicator {
