@@ -505,10 +505,24 @@ PortForwardManager* SshSession::forwards() {
     return m_forwards;
 }
 
+QCoro::Task<std::shared_ptr<ssh::SftpClient>> SshSession::sftp() {
+    if (m_sftp && m_sftp->isOpen())
+        co_return m_sftp;
+    if (m_state != SessionState::connected || !m_client || m_mosh)
+        throw Error("Session is not connected");
+    QPointer<SshSession> self(this);
+    auto open = m_client->openSftp();
+    std::shared_ptr<ssh::SftpClient> client = co_await open;
+    if (self && !m_disposed)
+        m_sftp = client;
+    co_return client;
+}
+
 void SshSession::dispose() {
     if (m_disposed)
         return;
     m_disposed = true;
+    m_sftp.reset();
     if (m_forwards)
         m_forwards->stopAll();
     m_state = SessionState::disconnected;

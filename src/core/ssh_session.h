@@ -79,6 +79,9 @@ public:
     // The session's port forwards while it is connected over SSH (made on first use, then kept);
     // null otherwise, so a Mosh session has none.
     PortForwardManager* forwards();
+    // The session's SFTP client on its SSH connection, opened on first use and kept while it stays
+    // open. Fails with "Session is not connected" when the session has no SSH connection to give.
+    QCoro::Task<std::shared_ptr<ssh::SftpClient>> sftp();
 
     // Never fails: every failure ends in `disconnected` with a line in the terminal.
     QCoro::Task<> connect(HostKeyPrompt hostKeyPrompt, KnownHosts& knownHosts,
@@ -162,6 +165,7 @@ private:
     mosh::MoshClient* m_mosh = nullptr;
     PortForwardManager* m_forwards = nullptr; // a child of the session
     SessionImages* m_images;                  // a child of the session
+    std::shared_ptr<ssh::SftpClient> m_sftp;
 
     std::unique_ptr<EscapeGuard> m_guard;
     Utf8StreamDecoder m_stdoutDecoder;

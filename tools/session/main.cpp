@@ -1,10 +1,9 @@
 // ot-session: one headless SshSession from the command line. Passwords and passphrases come from
 // environment variables named on the command line, never from the command line itself.
-#include "core/known_hosts.h"
 #include "core/port_forward.h"
 #include "core/printable_text.h"
 #include "core/ssh_session.h"
-#include "platform/app_paths.h"
+#include "login_options.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,23 +18,17 @@
 #include <vector>
 
 using namespace otterterm;
+using otterterm::tools::fail;
+using otterterm::tools::parsePort;
+using otterterm::tools::printable;
 
 namespace {
 
 void usage() {
-    std::cerr
-        << "usage: ot-session --host H --port P --user U [--password-env NAME] [--key FILE]\n"
-           "                  [--passphrase-env NAME] [--jump "
-           "USER@HOST:PORT[,password-env=NAME][,key=FILE]]...\n"
-           "                  [--mosh] [--known-hosts-dir DIR] [--accept-unknown | --reject-unknown]\n"
-           "                  [--cols N --rows N] [--send TEXT]... [--expect TEXT] [--timeout SECONDS]\n"
-           "                  [--forward-local LPORT:HOST:PORT]... [--forward-remote RPORT:HOST:PORT]...\n"
-           "                  [--socks LPORT]... [--hold SECONDS] [--image-helper] [--save-images DIR]\n";
-}
-
-[[noreturn]] void fail(const std::string& message) {
-    std::cerr << "ot-session: " << message << "\n";
-    std::exit(2);
+    std::cerr << "usage: ot-session " << tools::LoginOptions::kUsage
+              << "\n    [--mosh] [--cols N --rows N] [--send TEXT]... [--expect TEXT] [--timeout SECONDS]\n"
+                 "    [--forward-local LPORT:HOST:PORT]... [--forward-remote RPORT:HOST:PORT]...\n"
+                 "    [--socks LPORT]... [--hold SECONDS] [--image-helper] [--save-images DIR]\n";
 }
 
 // \n, \r, \e and \\ in --send and --expect texts.
@@ -65,52 +58,6 @@ QString unescape(const std::string& text) {
         }
     }
     return QString::fromStdString(out);
-}
-
-std::optional<QString> fromEnv(const std::string& name) {
-    const char* value = std::getenv(name.c_str());
-    if (!value)
-        fail("environment variable " + name + " is not set");
-    return QString::fromUtf8(value);
-}
-
-QString readKey(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        fail("cannot read key file " + path);
-    return QString::fromUtf8(file.readAll());
-}
-
-int parsePort(const std::string& text) {
-    bool ok = false;
-    const int port = QString::fromStdString(text).toInt(&ok);
-    if (!ok || port < 1 || port > 65535)
-        fail("bad port " + text);
-    return port;
-}
-
-// USER@HOST:PORT[,password-env=NAME][,key=FILE]
-ConnectionSpec parseJump(const std::string& text) {
-    const QStringList parts = QString::fromStdString(text).split(QLatin1Char(','));
-    const QString address = parts.front();
-    const auto at = address.indexOf(QLatin1Char('@'));
-    const auto colon = address.lastIndexOf(QLatin1Char(':'));
-    if (at <= 0 || colon < at)
-        fail("bad --jump " + text);
-    ConnectionSpec hop;
-    hop.username = address.left(at);
-    hop.host = address.mid(at + 1, colon - at - 1);
-    hop.port = parsePort(address.mid(colon + 1).toStdString());
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QString& option = parts[i];
-        if (option.startsWith(QStringLiteral("password-env=")))
-            hop.password = fromEnv(option.mid(13).toStdString());
-        else if (option.startsWith(QStringLiteral("key=")))
-            hop.privateKeyPem = readKey(option.mid(4).toStdString());
-        else
-            fail("bad --jump option " + option.toStdString());
-    }
-    return hop;
 }
 
 // LPORT:HOST:PORT (a bracketed IPv6 host keeps its colons).
@@ -146,11 +93,6 @@ QCoro::Task<bool> startForwards(SshSession& session, std::vector<ForwardSpec> sp
         }
     }
     co_return ok;
-}
-
-// Text that may come from the server, made safe to print to a terminal.
-std::string printable(const QString& text) {
-    return withoutControlCharacters(text.toStdString());
 }
 
 // The terminal's text line by line, each without control characters.
@@ -197,10 +139,7 @@ const char* stateName(SessionState state) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    ConnectionSpec spec;
-    bool havePort = false;
-    std::optional<std::string> knownHostsDir;
-    bool acceptUnknown = false;
+    tools::LoginOptions login;
     int cols = 80, rows = 24;
     std::vector<QString> sends;
     std::optional<QString> expect;
@@ -218,28 +157,10 @@ int main(int argc, char** argv) {
                 fail(a + " needs a value");
             return args[++i];
         };
-        if (a == "--host")
-            spec.host = QString::fromStdString(value());
-        else if (a == "--port")
-            spec.port = parsePort(value()), havePort = true;
-        else if (a == "--user")
-            spec.username = QString::fromStdString(value());
-        else if (a == "--password-env")
-            spec.password = fromEnv(value());
-        else if (a == "--key")
-            spec.privateKeyPem = readKey(value());
-        else if (a == "--passphrase-env")
-            spec.passphrase = fromEnv(value());
-        else if (a == "--jump")
-            spec.jumps.push_back(parseJump(value()));
-        else if (a == "--mosh")
-            spec.useMosh = true;
-        else if (a == "--known-hosts-dir")
-            knownHostsDir = value();
-        else if (a == "--accept-unknown")
-            acceptUnknown = true;
-        else if (a == "--reject-unknown")
-            acceptUnknown = false;
+        if (login.take(args, i))
+            continue;
+        if (a == "--mosh")
+            login.spec.useMosh = true;
         else if (a == "--cols")
             cols = std::stoi(value());
         else if (a == "--rows")
@@ -267,23 +188,12 @@ int main(int argc, char** argv) {
         else
             return usage(), 2;
     }
-    if (spec.host.isEmpty() || spec.username.isEmpty() || !havePort)
+    if (!login.complete())
         return usage(), 2;
 
-    const std::unique_ptr<KnownHosts> knownHosts =
-        KnownHosts::load(knownHostsDir ? QString::fromStdString(*knownHostsDir) : AppPaths::dataDirectory());
+    const std::unique_ptr<KnownHosts> knownHosts = login.loadKnownHosts();
     SshSessionManager manager(knownHosts.get());
-
-    // A changed key is never accepted here; an unknown one only with --accept-unknown.
-    auto prompt = [acceptUnknown](QString host, int port, QString keyType, QString fingerprint,
-                                  HostKeyStatus status) -> QCoro::Task<bool> {
-        const bool accept = acceptUnknown && status == HostKeyStatus::unknown;
-        std::cerr << (status == HostKeyStatus::mismatch ? "HOST KEY CHANGED: " : "unknown host key: ")
-                  << printable(host) << ":" << port << " " << printable(keyType) << " "
-                  << printable(fingerprint) << (accept ? " (accepted)" : " (rejected)") << "\n";
-        co_return accept;
-    };
-    SshSession* session = manager.open(spec, prompt, imageHelper);
+    SshSession* session = manager.open(login.spec, login.hostKeyPrompt(), imageHelper);
     if (saveImagesDir)
         saveImagesTo(session->images(), *saveImagesDir);
     session->terminal().resize(cols, rows);

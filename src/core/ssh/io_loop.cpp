@@ -2,6 +2,7 @@
 
 #include "core/ssh/exec_channel.h"
 #include "core/ssh/session_error.h"
+#include "core/ssh/sftp_channel.h"
 #include "core/ssh/ssh_handshake.h"
 #include "core/ssh/stream_channel.h"
 #include "core/ssh/tcp_connector.h"
@@ -304,6 +305,21 @@ ssh_channel IoLoop::openSessionChannel(const std::optional<std::string>& command
     return nullptr;
 }
 
+ssh_channel IoLoop::openSubsystemChannel(const char* name, std::string& error) {
+    ssh_set_blocking(m_session, 1);
+    ssh_channel ch = ssh_channel_new(m_session);
+    if (!ch || ssh_channel_open_session(ch) != SSH_OK)
+        error = "Could not open a session channel: " + sessionError(m_session);
+    else if (ssh_channel_request_subsystem(ch, name) != SSH_OK)
+        error = std::string("The server refused the ") + name + " subsystem: " + sessionError(m_session);
+    ssh_set_blocking(m_session, 0);
+    if (error.empty())
+        return ch;
+    if (ch)
+        ssh_channel_free(ch);
+    return nullptr;
+}
+
 void IoLoop::doOpenShell(int cols, int rows, const std::optional<std::string>& command,
                          AsyncResult<std::shared_ptr<SshChannel>> result) {
     if (failIfClosed(result))
@@ -333,6 +349,40 @@ void IoLoop::doExec(const std::string& command, AsyncResult<QByteArray> result) 
         return;
     }
     m_channels.emplace(++m_nextId, std::make_unique<ExecChannel>(ch, m_activity, result));
+}
+
+void IoLoop::doOpenSftp(AsyncResult<std::shared_ptr<SftpClient>> result) {
+    if (failIfClosed(result))
+        return;
+    std::string error;
+    ssh_channel ch = openSubsystemChannel("sftp", error);
+    if (!ch) {
+        result.reject(error);
+        return;
+    }
+    const int id = ++m_nextId;
+    auto handle = std::make_shared<SftpClient>(shared_from_this(), id);
+    std::weak_ptr<SftpClient> weak = handle;
+    // The channel's end reaches the handle, so its owner can open a new one.
+    auto ready = [result, handle](const std::string* error) mutable {
+        if (error)
+            result.reject(*error);
+        else
+            result.resolve(handle);
+        handle.reset();
+    };
+    auto ended = [weak] {
+        postToUi([weak] {
+            if (auto h = weak.lock())
+                h->markClosed();
+        });
+    };
+    m_channels.emplace(id, std::make_unique<SftpChannel>(ch, m_activity, std::move(ready), std::move(ended)));
+}
+
+SftpChannel* IoLoop::sftpChannel(int id) {
+    auto it = m_channels.find(id);
+    return it == m_channels.end() ? nullptr : dynamic_cast<SftpChannel*>(it->second.get());
 }
 
 void IoLoop::doOpenTunnel(const std::string& host, int port, AsyncResult<int> result) {

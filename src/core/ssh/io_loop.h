@@ -4,6 +4,7 @@
 #include "core/ssh/authentication.h"
 #include "core/ssh/forwards.h"
 #include "core/ssh/io_channel.h"
+#include "core/ssh/sftp_client.h"
 #include "core/ssh/ssh_connection.h"
 
 #include <QByteArray>
@@ -19,6 +20,8 @@
 #include <string>
 
 namespace otterterm::ssh {
+
+class SftpChannel;
 
 // Every request on a connection that has been closed (or lost) fails with this text.
 inline constexpr const char* kConnectionClosed = "The connection is closed";
@@ -49,6 +52,9 @@ public:
                      AsyncResult<std::shared_ptr<SshChannel>> result);
     void doExec(const std::string& command, AsyncResult<QByteArray> result);
     void doOpenTunnel(const std::string& host, int port, AsyncResult<int> result);
+    void doOpenSftp(AsyncResult<std::shared_ptr<SftpClient>> result);
+    // The SFTP channel of that id, or null once it has ended.
+    SftpChannel* sftpChannel(int id);
     void doStartForward(const ForwardSpec& spec, AsyncResult<int> result);
     void doStopForward(int id, AsyncResult<Unit> result);
     void writeChannel(int id, const QByteArray& data);
@@ -76,6 +82,7 @@ private:
     // returns null with the reason in error.
     ssh_channel openSessionChannel(const std::optional<std::string>& command, int cols, int rows,
                                    std::string& error);
+    ssh_channel openSubsystemChannel(const char* name, std::string& error);
     void endChannel(std::map<int, std::unique_ptr<IoChannel>>::iterator it, const std::string& error);
 
     int m_wakeFd;

@@ -76,6 +76,11 @@ AsyncResult<int> SshConnection::openTunnel(const QString& host, int port) {
     });
 }
 
+AsyncResult<std::shared_ptr<SftpClient>> SshConnection::openSftp() {
+    return request<std::shared_ptr<SftpClient>>(m_closed, *m_loop,
+                                                [](IoLoop& loop, auto result) { loop.doOpenSftp(result); });
+}
+
 AsyncResult<int> SshConnection::startForward(const ForwardSpec& spec) {
     return request<int>(m_closed, *m_loop,
                         [spec](IoLoop& loop, auto result) { loop.doStartForward(spec, result); });

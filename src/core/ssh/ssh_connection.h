@@ -2,6 +2,7 @@
 
 #include "core/forward_request.h"
 #include "core/ssh/async_result.h"
+#include "core/ssh/sftp_client.h"
 #include "core/ssh/ssh_channel.h"
 
 #include <QByteArray>
@@ -54,6 +55,9 @@ public:
     // A direct-tcpip channel to host:port; yields the local end of a socket pair that this
     // connection's thread pumps to and from the channel. The caller owns the returned fd.
     AsyncResult<int> openTunnel(const QString& host, int port);
+
+    // An SFTP channel on this connection, ready once the server has answered its version.
+    AsyncResult<std::shared_ptr<SftpClient>> openSftp();
 
     // Starts a port forward on this connection; yields its id for stopForward.
     AsyncResult<int> startForward(const ForwardSpec& spec);

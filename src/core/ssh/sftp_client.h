@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/ssh/async_result.h"
+#include "core/ssh/sftp_packet.h"
+#include "core/ssh/sftp_transfer.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace otterterm::ssh {
+
+class IoLoop;
+
+// UI-thread handle of a connection's SFTP channel. Every call returns at once; the work runs on the
+// connection's I/O thread and its result (and any progress) comes back on the UI thread. Paths are
+// the server's bytes (UTF-8 in practice).
+class SftpClient {
+public:
+    SftpClient(std::shared_ptr<IoLoop> loop, int id);
+    ~SftpClient(); // closes the channel
+    SftpClient(const SftpClient&) = delete;
+    SftpClient& operator=(const SftpClient&) = delete;
+
+    // False once the channel has ended (the connection closed, or the server ended the subsystem).
+    bool isOpen() const { return m_open; }
+
+    AsyncResult<std::string> realPath(const std::string& path);
+    // Every entry the server lists, "." and ".." included.
+    AsyncResult<std::vector<sftp::NameEntry>> list(const std::string& path);
+    AsyncResult<Unit> makeDirectory(const std::string& path);
+    AsyncResult<Unit> removeDirectory(const std::string& path);
+    AsyncResult<Unit> removeFile(const std::string& path);
+    AsyncResult<Unit> rename(const std::string& from, const std::string& to);
+
+    // A transfer yields the bytes it moved; cancel(id) ends it early with "Transfer cancelled".
+    // Progress runs on the UI thread, a few times a second at most.
+    struct Transfer {
+        int id;
+        AsyncResult<uint64_t> done;
+    };
+    // Streams the remote file into the local file (created or emptied); a failure leaves the part
+    // written so far.
+    Transfer download(const std::string& remote, const std::string& local, TransferProgress progress);
+    // Streams the local file into the remote path (created or truncated).
+    Transfer upload(const std::string& local, const std::string& remote, TransferProgress progress);
+    // The whole remote file in memory; fails when it holds more than limit bytes.
+    AsyncResult<QByteArray> readAll(const std::string& remote, uint64_t limit, TransferProgress progress);
+    void cancel(int transferId);
+
+    // Used by the I/O side.
+    void markClosed() { m_open = false; }
+
+private:
+    using MakeTransfer = std::function<std::shared_ptr<SftpTransfer>(TransferProgress, TransferDone)>;
+    Transfer startTransfer(MakeTransfer make, TransferProgress progress);
+
+    std::shared_ptr<IoLoop> m_loop;
+    int m_id;
+    bool m_open = true;
+    int m_nextTransfer = 0;
+};
+
+} // namespace otterterm::ssh

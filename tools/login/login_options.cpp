@@ -1,0 +1,121 @@
+#include "login_options.h"
+
+#include "core/printable_text.h"
+#include "platform/app_paths.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+#include <cstdlib>
+#include <iostream>
+
+namespace otterterm::tools {
+
+namespace {
+
+std::optional<QString> fromEnv(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    if (!value)
+        fail("environment variable " + name + " is not set");
+    return QString::fromUtf8(value);
+}
+
+QString readKey(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        fail("cannot read key file " + path);
+    return QString::fromUtf8(file.readAll());
+}
+
+// USER@HOST:PORT[,password-env=NAME][,key=FILE]
+ConnectionSpec parseJump(const std::string& text) {
+    const QStringList parts = QString::fromStdString(text).split(QLatin1Char(','));
+    const QString address = parts.front();
+    const auto at = address.indexOf(QLatin1Char('@'));
+    const auto colon = address.lastIndexOf(QLatin1Char(':'));
+    if (at <= 0 || colon < at)
+        fail("bad --jump " + text);
+    ConnectionSpec hop;
+    hop.username = address.left(at);
+    hop.host = address.mid(at + 1, colon - at - 1);
+    hop.port = parsePort(address.mid(colon + 1).toStdString());
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString& option = parts[i];
+        if (option.startsWith(QStringLiteral("password-env=")))
+            hop.password = fromEnv(option.mid(13).toStdString());
+        else if (option.startsWith(QStringLiteral("key=")))
+            hop.privateKeyPem = readKey(option.mid(4).toStdString());
+        else
+            fail("bad --jump option " + option.toStdString());
+    }
+    return hop;
+}
+
+} // namespace
+
+void fail(const std::string& message) {
+    std::cerr << QCoreApplication::applicationName().toStdString() << ": " << message << "\n";
+    std::exit(2);
+}
+
+int parsePort(const std::string& text) {
+    bool ok = false;
+    const int port = QString::fromStdString(text).toInt(&ok);
+    if (!ok || port < 1 || port > 65535)
+        fail("bad port " + text);
+    return port;
+}
+
+std::string printable(const QString& text) {
+    return withoutControlCharacters(text.toStdString());
+}
+
+bool LoginOptions::take(const std::vector<std::string>& args, size_t& i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> const std::string& {
+        if (i + 1 >= args.size())
+            fail(a + " needs a value");
+        return args[++i];
+    };
+    if (a == "--host")
+        spec.host = QString::fromStdString(value());
+    else if (a == "--port")
+        spec.port = parsePort(value()), havePort = true;
+    else if (a == "--user")
+        spec.username = QString::fromStdString(value());
+    else if (a == "--password-env")
+        spec.password = fromEnv(value());
+    else if (a == "--key")
+        spec.privateKeyPem = readKey(value());
+    else if (a == "--passphrase-env")
+        spec.passphrase = fromEnv(value());
+    else if (a == "--jump")
+        spec.jumps.push_back(parseJump(value()));
+    else if (a == "--known-hosts-dir")
+        knownHostsDir = value();
+    else if (a == "--accept-unknown")
+        acceptUnknown = true;
+    else if (a == "--reject-unknown")
+        acceptUnknown = false;
+    else
+        return false;
+    return true;
+}
+
+std::unique_ptr<KnownHosts> LoginOptions::loadKnownHosts() const {
+    return KnownHosts::load(knownHostsDir ? QString::fromStdString(*knownHostsDir)
+                                          : AppPaths::dataDirectory());
+}
+
+HostKeyPrompt LoginOptions::hostKeyPrompt() const {
+    return [acceptUnknown = acceptUnknown](QString host, int port, QString keyType, QString fingerprint,
+                                           HostKeyStatus status) -> QCoro::Task<bool> {
+        const bool accept = acceptUnknown && status == HostKeyStatus::unknown;
+        std::cerr << (status == HostKeyStatus::mismatch ? "HOST KEY CHANGED: " : "unknown host key: ")
+                  << printable(host) << ":" << port << " " << printable(keyType) << " "
+                  << printable(fingerprint) << (accept ? " (accepted)" : " (rejected)") << "\n";
+        co_return accept;
+    };
+}
+
+} // namespace otterterm::tools
