@@ -82,6 +82,13 @@ ApplicationWindow {
     }
 
     Component {
+        id: sftpPage
+        SftpScreen {
+            onBack: pages.pop()
+        }
+    }
+
+    Component {
         id: knownHostsPage
         KnownHostsPage {
             onBack: pages.pop()
@@ -119,6 +126,13 @@ ApplicationWindow {
     ImportKeyDialog {}
     PasswordIdentityDialog {}
     PublicKeyDialog {}
+
+    Connections {
+        target: Files
+        function onOpenRequested(session) {
+            pages.push(sftpPage, {session: session})
+        }
+    }
 
     Connections {
         target: SnippetPicker

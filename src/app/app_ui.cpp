@@ -37,7 +37,9 @@ AppUi::AppUi(Providers& providers, QObject* parent)
     , m_identityDialogs({providers.identitiesRepoProvider(), providers.fileDialogsProvider(),
                          [this](const QString& text) { m_messages.show(text); },
                          [](const QString& text) { QGuiApplication::clipboard()->setText(text); }})
-    , m_identityList(providers.identitiesRepoProvider()) {
+    , m_identityList(providers.identitiesRepoProvider())
+    , m_sftpScreens(
+          {providers.fileDialogsProvider(), [this](const QString& text) { m_messages.show(text); }}) {
     m_hostList.onOpen = [this](const Server& server) { connectToServer(server.id); };
     m_hostList.hideHostList = [this] { m_home.hideHostList(); };
     m_hostList.onEdit = [this](std::optional<Server> server) { m_hostEditor.showServerEditDialog(server); };
@@ -99,6 +101,7 @@ void AppUi::registerWithQml() {
     registerSingleton<ForwardsSheet>("ForwardsSheet", [](AppUi& ui) { return &ui.m_forwardsSheet; });
     registerSingleton<IdentityDialogs>("IdentityDialogs", [](AppUi& ui) { return &ui.m_identityDialogs; });
     registerSingleton<IdentityListModel>("IdentityList", [](AppUi& ui) { return &ui.m_identityList; });
+    registerSingleton<SftpScreens>("Files", [](AppUi& ui) { return &ui.m_sftpScreens; });
 }
 
 void AppUi::connectToServer(qint64 serverId) {

@@ -11,6 +11,7 @@
 #include "features/identities/identity_list_model.h"
 #include "features/settings/known_hosts_model.h"
 #include "features/settings/settings_screen.h"
+#include "features/sftp/sftp_screen.h"
 #include "features/snippets/snippet_editor.h"
 #include "features/snippets/snippet_list_model.h"
 #include "features/snippets/snippet_picker.h"
@@ -73,6 +74,7 @@ private:
     ForwardsSheet m_forwardsSheet;
     IdentityDialogs m_identityDialogs;
     IdentityListModel m_identityList;
+    SftpScreens m_sftpScreens;
 };
 
 } // namespace otterterm

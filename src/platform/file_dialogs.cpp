@@ -3,21 +3,21 @@
 #include <QCoroSignal>
 #include <QDir>
 #include <QFileDialog>
-#include <QPointer>
 
 namespace otterterm {
 
 namespace {
 
-// Shows the dialog without blocking the event loop and waits for its answer.
+// Shows the dialog without blocking the event loop and waits for its answer. The dialog is deleted
+// only after the wait: one that deleted itself on closing would take the wait's wake-up with it.
 QCoro::Task<std::optional<QString>> run(QFileDialog* dialog) {
-    QPointer<QFileDialog> guard(dialog);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-    const auto result = co_await qCoro(dialog, &QDialog::finished);
-    if (!guard || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        co_return std::nullopt;
-    co_return dialog->selectedFiles().first();
+    const int result = co_await qCoro(dialog, &QDialog::finished);
+    std::optional<QString> chosen;
+    if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+        chosen = dialog->selectedFiles().first();
+    dialog->deleteLater();
+    co_return chosen;
 }
 
 } // namespace

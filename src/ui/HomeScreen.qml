@@ -67,6 +67,7 @@ Page {
                 enabled: Home.connectedCommandsEnabled
                 text: "▤"
                 tip: "Files (SFTP)"
+                onClicked: Files.open(Home.shownSession)
             }
             CommandButton {
                 objectName: "portForwards"
