@@ -283,20 +283,14 @@ void IoLoop::doAuthenticate(AsyncResult<Unit> result) {
     result.resolve(Unit{});
 }
 
-ssh_channel IoLoop::openSessionChannel(const std::optional<std::string>& command, int cols, int rows,
+ssh_channel IoLoop::openSessionChannel(const std::function<std::string(ssh_channel)>& start,
                                        std::string& error) {
     ssh_set_blocking(m_session, 1);
     ssh_channel ch = ssh_channel_new(m_session);
-    if (!ch || ssh_channel_open_session(ch) != SSH_OK) {
+    if (!ch || ssh_channel_open_session(ch) != SSH_OK)
         error = "Could not open a session channel: " + sessionError(m_session);
-    } else if (command) {
-        if (ssh_channel_request_exec(ch, command->c_str()) != SSH_OK)
-            error = "The server refused the command: " + sessionError(m_session);
-    } else if (ssh_channel_request_pty_size(ch, "xterm-256color", cols, rows) != SSH_OK) {
-        error = "The server refused the pseudo-terminal: " + sessionError(m_session);
-    } else if (ssh_channel_request_shell(ch) != SSH_OK) {
-        error = "The server refused the shell: " + sessionError(m_session);
-    }
+    else
+        error = start(ch);
     ssh_set_blocking(m_session, 0);
     if (error.empty())
         return ch;
@@ -305,19 +299,21 @@ ssh_channel IoLoop::openSessionChannel(const std::optional<std::string>& command
     return nullptr;
 }
 
-ssh_channel IoLoop::openSubsystemChannel(const char* name, std::string& error) {
-    ssh_set_blocking(m_session, 1);
-    ssh_channel ch = ssh_channel_new(m_session);
-    if (!ch || ssh_channel_open_session(ch) != SSH_OK)
-        error = "Could not open a session channel: " + sessionError(m_session);
-    else if (ssh_channel_request_subsystem(ch, name) != SSH_OK)
-        error = std::string("The server refused the ") + name + " subsystem: " + sessionError(m_session);
-    ssh_set_blocking(m_session, 0);
-    if (error.empty())
-        return ch;
-    if (ch)
-        ssh_channel_free(ch);
-    return nullptr;
+ssh_channel IoLoop::openSessionChannel(const std::optional<std::string>& command, int cols, int rows,
+                                       std::string& error) {
+    return openSessionChannel(
+        [&](ssh_channel ch) -> std::string {
+            if (command) {
+                if (ssh_channel_request_exec(ch, command->c_str()) != SSH_OK)
+                    return "The server refused the command: " + sessionError(m_session);
+            } else if (ssh_channel_request_pty_size(ch, "xterm-256color", cols, rows) != SSH_OK) {
+                return "The server refused the pseudo-terminal: " + sessionError(m_session);
+            } else if (ssh_channel_request_shell(ch) != SSH_OK) {
+                return "The server refused the shell: " + sessionError(m_session);
+            }
+            return {};
+        },
+        error);
 }
 
 void IoLoop::doOpenShell(int cols, int rows, const std::optional<std::string>& command,
@@ -355,7 +351,13 @@ void IoLoop::doOpenSftp(AsyncResult<std::shared_ptr<SftpClient>> result) {
     if (failIfClosed(result))
         return;
     std::string error;
-    ssh_channel ch = openSubsystemChannel("sftp", error);
+    ssh_channel ch = openSessionChannel(
+        [&](ssh_channel ch) -> std::string {
+            if (ssh_channel_request_subsystem(ch, "sftp") != SSH_OK)
+                return "The server refused the sftp subsystem: " + sessionError(m_session);
+            return {};
+        },
+        error);
     if (!ch) {
         result.reject(error);
         return;

@@ -82,7 +82,8 @@ private:
     // returns null with the reason in error.
     ssh_channel openSessionChannel(const std::optional<std::string>& command, int cols, int rows,
                                    std::string& error);
-    ssh_channel openSubsystemChannel(const char* name, std::string& error);
+    // Opens a session channel and runs start on it, which returns the reason when it fails.
+    ssh_channel openSessionChannel(const std::function<std::string(ssh_channel)>& start, std::string& error);
     void endChannel(std::map<int, std::unique_ptr<IoChannel>>::iterator it, const std::string& error);
 
     int m_wakeFd;

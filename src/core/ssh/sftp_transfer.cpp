@@ -90,6 +90,12 @@ void SftpTransfer::report(uint64_t done, uint64_t total, bool force) {
         m_progress(done, total);
 }
 
+void SftpTransfer::beginStreaming(SftpChannel& channel, uint64_t total) {
+    m_streaming = true;
+    report(0, total, true);
+    fill(channel);
+}
+
 void SftpTransfer::end(const std::string* error) {
     m_finished = true;
     if (auto done = std::exchange(m_done, nullptr))
@@ -146,9 +152,7 @@ void SftpDownload::start(SftpChannel& channel) {
                     std::string error;
                     if (!self->m_sink->open(error))
                         return self->fail(channel, error);
-                    self->m_streaming = true;
-                    self->report(0, self->m_size, true);
-                    self->fill(channel);
+                    self->beginStreaming(channel, self->m_size);
                 });
         });
 }
@@ -234,9 +238,7 @@ void SftpUpload::start(SftpChannel& channel) {
             if (type != PacketType::handle)
                 return self->fail(channel, statusError(type, body));
             self->m_handle = body.string();
-            self->m_streaming = true;
-            self->report(0, self->m_length, true);
-            self->fill(channel);
+            self->beginStreaming(channel, self->m_length);
         });
 }
 

@@ -75,6 +75,8 @@ public:
     bool finished() const { return m_finished; }
 
 protected:
+    // The remote file is open (and the local side ready): requests may flow.
+    void beginStreaming(SftpChannel& channel, uint64_t total);
     // Closes the remote file, then reports success (or the failure of the close).
     void complete(SftpChannel& channel);
     void report(uint64_t done, uint64_t total, bool force);
@@ -84,6 +86,7 @@ protected:
     std::string m_handle;
     uint64_t m_moved = 0;
     int m_inFlight = 0;
+    bool m_streaming = false;
     bool m_finished = false;
     bool m_closing = false;
 
@@ -112,7 +115,6 @@ private:
 
     std::string m_remote;
     std::shared_ptr<DownloadSink> m_sink;
-    bool m_streaming = false;
     uint64_t m_size = 0; // what the server reported, grown by data found past it
     uint64_t m_next = 0; // first byte not yet asked for
     bool m_eof = false;
@@ -135,7 +137,6 @@ private:
     std::string m_local;
     std::string m_remote;
     int m_fd = -1;
-    bool m_streaming = false;
     uint64_t m_length = 0;
     uint64_t m_next = 0;
     std::string m_chunk;
