@@ -20,7 +20,8 @@ constexpr std::string_view kLimitsExtension = "limits@openssh.com";
 
 } // namespace
 
-SftpChannel::SftpChannel(ssh_channel channel, bool& activity, ReadyHandler ready, std::function<void()> ended)
+SftpChannel::SftpChannel(ssh_channel channel, ChannelActivity& activity, ReadyHandler ready,
+                         std::function<void()> ended)
     : IoChannel(channel, activity)
     , m_ready(std::move(ready))
     , m_ended(std::move(ended))

@@ -23,7 +23,8 @@ public:
     using ReadyHandler = std::function<void(const std::string* error)>;
 
     // ended runs when the channel is over, whatever the reason.
-    SftpChannel(ssh_channel channel, bool& activity, ReadyHandler ready, std::function<void()> ended);
+    SftpChannel(ssh_channel channel, ChannelActivity& activity, ReadyHandler ready,
+                std::function<void()> ended);
     ~SftpChannel() override;
 
     bool pump(bool& more, std::string& error) override;
