@@ -39,7 +39,9 @@ ApplicationWindow {
     }
 
     Shortcut {
-        sequences: [StandardKey.Back]
+        // Not StandardKey.Back: with some key schemes that includes Backspace, which lists and
+        // the terminal need.
+        sequences: ["Alt+Left"]
         context: Qt.ApplicationShortcut
         onActivated: {
             if (pages.depth > 1)

@@ -94,12 +94,20 @@ Page {
                 id: listing
                 objectName: "sftpListing"
                 anchors.fill: parent
-                visible: page.screen.error.length === 0 && !page.screen.loading
+                // Stays shown under the spinner while a folder loads, so it keeps the keyboard focus.
+                visible: page.screen.error.length === 0
                 clip: true
                 focus: true
                 model: page.screen.entries
                 currentIndex: 0
                 ScrollBar.vertical: ScrollBar {}
+                // A newly listed folder starts at its first row.
+                Connections {
+                    target: page.screen.entries
+                    function onModelReset() {
+                        listing.currentIndex = 0
+                    }
+                }
                 Keys.onReturnPressed: page.screen.activate(currentIndex)
                 Keys.onEnterPressed: page.screen.activate(currentIndex)
                 Keys.onPressed: event => {
