@@ -9,8 +9,8 @@
 
 namespace otterterm {
 
-// The forward dialog's fields checked on "Start": the spec to start, or the text under each field.
-// Fields the kind hides are not checked.
+// The forward dialog's fields checked on "Start": the forward to start, or the text under each
+// field. Fields the kind hides are not checked.
 struct ForwardCheck {
     std::optional<ForwardSpec> spec; // target host trimmed; a SOCKS forward has no target
     QString listenPortError;
@@ -60,11 +60,11 @@ public:
     QString cancelLabel() const { return QStringLiteral("Cancel"); }
     QString confirmLabel() const { return QStringLiteral("Start"); }
 
-    // Opens the dialog with fresh fields; the spec once "Start" finds them valid, none when
-    // cancelled. A dialog still open is cancelled first.
+    // Opens the dialog with fresh fields; the forward to start once "Start" finds them valid, none
+    // when cancelled. A dialog still open is cancelled first.
     QCoro::Task<std::optional<ForwardSpec>> ask();
 
-    // "Start": closes with the spec when the shown fields are valid, else shows the errors.
+    // "Start": closes with the forward when the shown fields are valid, else shows the errors.
     Q_INVOKABLE void submit();
     // "Cancel", Escape or a click outside.
     Q_INVOKABLE void cancel();
