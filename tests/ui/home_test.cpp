@@ -17,27 +17,7 @@ protected:
     SshSession* openConnecting() {
         if (!silent.isListening())
             silent.listen(QHostAddress::LocalHost);
-        return open(silent.serverPort());
-    }
-    // A session that ends `disconnected`: nothing listens on the port.
-    SshSession* openDisconnected() {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        const int port = probe.serverPort();
-        probe.close();
-        SshSession* session = open(port);
-        EXPECT_TRUE(waitFor([&] { return session->state() == SessionState::disconnected; }));
-        return session;
-    }
-    SshSession* open(int port) {
-        ConnectionSpec spec;
-        spec.host = "127.0.0.1";
-        spec.port = port;
-        spec.username = "nobody";
-        spec.password = QString();
-        return sessions().open(
-            spec, [](QString, int, QString, QString, HostKeyStatus) -> QCoro::Task<bool> { co_return false; },
-            false);
+        return openSession(silent.serverPort());
     }
 
     QTcpServer silent;
@@ -86,7 +66,7 @@ TEST_F(HomeTest, SessionCommandsFollowTheShownSessionsState) {
     EXPECT_FALSE(item("portForwards")->isEnabled());
     EXPECT_TRUE(item("saveOutput")->isEnabled());
 
-    openDisconnected();
+    openDisconnectedSession();
     ASSERT_TRUE(waitFor([&] { return item("tabBroken") != nullptr; }));
     EXPECT_EQ(sessions().activeIndex(), 1);
     EXPECT_FALSE(item("files")->isEnabled());

@@ -1,9 +1,9 @@
 #include "core/run_blocking.h"
+#include "loopback.h"
 #include "screen_fixture.h"
 
 #include <QQmlContext>
 #include <QQmlProperty>
-#include <QTcpServer>
 #include <QTest>
 
 namespace otterterm::test {
@@ -140,10 +140,8 @@ class QuickConnectTest : public HostsScreenTest, public ::testing::WithParamInte
 
 TEST_P(QuickConnectTest, ConnectsAndSavesTheHostWithItsIdentity) {
     const bool useKey = GetParam();
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost);
-    const int port = closed.serverPort();
-    closed.close();
+    const RefusedPort refused;
+    const int port = refused.port();
 
     click(item("quickConnect"));
     ASSERT_TRUE(waitFor([&] { return item("quickHostInput") != nullptr; }));

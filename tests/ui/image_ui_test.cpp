@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QTcpServer>
 #include <QTest>
 
 namespace otterterm::test {
@@ -24,18 +23,8 @@ class ImageUiTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        ConnectionSpec spec;
-        spec.host = "127.0.0.1";
-        spec.port = probe.serverPort();
-        spec.username = "nobody";
-        spec.password = QString();
-        probe.close();
-        session = providers->sessionManagerProvider().open(
-            spec, [](QString, int, QString, QString, HostKeyStatus) -> QCoro::Task<bool> { co_return false; },
-            false);
-        ASSERT_TRUE(waitFor([&] { return session->state() == SessionState::disconnected; }));
+        session = openDisconnectedSession();
+        ASSERT_EQ(session->state(), SessionState::disconnected);
         ASSERT_TRUE(waitFor([&] { return item("terminal") != nullptr; }));
     }
 

@@ -1,5 +1,6 @@
 #include "screen_fixture.h"
 
+#include "loopback.h"
 #include "main.h"
 
 #include <QDeadlineTimer>
@@ -155,6 +156,24 @@ bool UiTest::waitFor(const std::function<bool()>& condition, int milliseconds) {
     while (!condition() && !deadline.hasExpired())
         QTest::qWait(20);
     return condition();
+}
+
+SshSession* UiTest::openSession(int port) {
+    ConnectionSpec spec;
+    spec.host = "127.0.0.1";
+    spec.port = port;
+    spec.username = "nobody";
+    spec.password = QString();
+    return providers->sessionManagerProvider().open(
+        spec, [](QString, int, QString, QString, HostKeyStatus) -> QCoro::Task<bool> { co_return false; },
+        false);
+}
+
+SshSession* UiTest::openDisconnectedSession() {
+    const RefusedPort refused;
+    SshSession* session = openSession(refused.port());
+    EXPECT_TRUE(waitFor([&] { return session->state() == SessionState::disconnected; }));
+    return session;
 }
 
 } // namespace otterterm::test

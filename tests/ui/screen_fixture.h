@@ -50,6 +50,10 @@ protected:
     void typeInto(const QString& objectName, const QString& text);
     // Waits until the condition holds, processing events; false on time-out.
     bool waitFor(const std::function<bool()>& condition, int milliseconds = 10000);
+    // A session for user "nobody" at 127.0.0.1:port whose host-key question is answered "no".
+    SshSession* openSession(int port);
+    // A session whose connection was refused, so its terminal holds only what the test writes into it.
+    SshSession* openDisconnectedSession();
 
     TempAppDirs dirs;
     std::unique_ptr<AppDatabase> database;

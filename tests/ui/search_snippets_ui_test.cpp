@@ -1,7 +1,6 @@
 #include "core/run_blocking.h"
 #include "screen_fixture.h"
 
-#include <QTcpServer>
 #include <QTest>
 
 namespace otterterm::test {
@@ -13,18 +12,8 @@ class OutputSearchUiTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        ConnectionSpec spec;
-        spec.host = "127.0.0.1";
-        spec.port = probe.serverPort();
-        spec.username = "nobody";
-        spec.password = QString();
-        probe.close();
-        session = providers->sessionManagerProvider().open(
-            spec, [](QString, int, QString, QString, HostKeyStatus) -> QCoro::Task<bool> { co_return false; },
-            false);
-        ASSERT_TRUE(waitFor([&] { return session->state() == SessionState::disconnected; }));
+        session = openDisconnectedSession();
+        ASSERT_EQ(session->state(), SessionState::disconnected);
         ASSERT_TRUE(waitFor([&] { return item("terminal") != nullptr; }));
         terminal = item("terminal");
     }

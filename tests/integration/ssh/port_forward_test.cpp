@@ -23,6 +23,7 @@ using namespace otterterm;
 using otterterm::test::connectTo;
 using otterterm::test::freePort;
 using otterterm::test::readFile;
+using otterterm::test::RefusedPort;
 using otterterm::test::runProgram;
 using otterterm::test::SshServer;
 using otterterm::test::TempDir;
@@ -195,7 +196,8 @@ TEST_F(PortForwardTest, CurlThroughTheSocksProxyByHostNameAndByIpv4) {
 TEST_F(PortForwardTest, SocksRepliesAndRefusals) {
     const int port = freePort();
     ASSERT_TRUE(start({ForwardKind::dynamic, port, "", 0}));
-    const int closedPort = freePort();
+    const RefusedPort closed;
+    const int closedPort = closed.port();
     auto ipv4Connect = [](int command, int target) {
         return std::string{5,
                            static_cast<char>(command),

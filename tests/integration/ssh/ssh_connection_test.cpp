@@ -2,6 +2,7 @@
 #include "core/remote_locale.h"
 #include "core/run_blocking.h"
 #include "core/ssh/ssh_connection.h"
+#include "loopback.h"
 #include "sshd_fixture.h"
 #include "temp_app_dirs.h"
 
@@ -130,12 +131,9 @@ TEST_F(SshConnectionTest, KeyboardInteractiveTakesThePassword) {
 }
 
 TEST_F(SshConnectionTest, RefusedPortIsAnError) {
-    SshServer other;
-    other.start();
-    const int port = other.port();
-    other.stop();
+    const test::RefusedPort refused;
     SshConnection conn;
-    const auto error = awaitError(conn.connectTcp("127.0.0.1", port));
+    const auto error = awaitError(conn.connectTcp("127.0.0.1", refused.port()));
     EXPECT_NE(error.find("Connection refused"), std::string::npos) << error;
 }
 
