@@ -1,6 +1,8 @@
 #include "login_options.h"
 
+#include "core/error.h"
 #include "core/printable_text.h"
+#include "core/sshconfig/ssh_config_spec.h"
 #include "platform/app_paths.h"
 
 #include <QCoreApplication>
@@ -97,9 +99,40 @@ bool LoginOptions::take(const std::vector<std::string>& args, size_t& i) {
         acceptUnknown = true;
     else if (a == "--reject-unknown")
         acceptUnknown = false;
+    else if (a == "--ssh-config")
+        sshConfigPath = value();
     else
         return false;
     return true;
+}
+
+void LoginOptions::applySshConfig() {
+    if (!sshConfigPath || spec.host.isEmpty())
+        return;
+    const sshconfig::SshConfig config = UserSshConfig::read(*sshConfigPath);
+    if (config.error)
+        fail(*config.error);
+    for (const std::string& note : config.notes)
+        std::cerr << "ssh config: " << note << "\n";
+    const std::optional<std::string> user =
+        spec.username.isEmpty() ? std::nullopt : std::optional(spec.username.toStdString());
+    const std::optional<int> port = havePort ? std::optional(spec.port) : std::nullopt;
+    const sshconfig::SshRoute route =
+        sshconfig::resolveSshRoute(config, spec.host.toStdString(), UserSshConfig::localUser(), user, port);
+    ConnectionSpec configured;
+    try {
+        configured = connectionSpecForRoute(route);
+    } catch (const Error& error) {
+        fail(error.what());
+    }
+    spec.host = configured.host;
+    spec.port = configured.port;
+    spec.username = configured.username;
+    havePort = true;
+    if (!spec.privateKeyPem)
+        spec.privateKeyPem = configured.privateKeyPem;
+    if (spec.jumps.empty())
+        spec.jumps = configured.jumps;
 }
 
 std::unique_ptr<KnownHosts> LoginOptions::loadKnownHosts() const {

@@ -188,6 +188,7 @@ int main(int argc, char** argv) {
         else
             return usage(), 2;
     }
+    login.applySshConfig();
     if (!login.complete())
         return usage(), 2;
 

@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
             a, {args.begin() + static_cast<long>(i) + 1, args.begin() + static_cast<long>(i + 1 + wanted)}};
         i += wanted;
     }
+    login.applySshConfig();
     if (!login.complete() || !command)
         return usage(), 2;
 

@@ -77,6 +77,47 @@ TEST(OtSessionToolTest, LogsInThroughTwoJumpHostsAndPrintsACommandsOutput) {
     EXPECT_NE(refusal.find("[error] Host key of 127.0.0.1:"), std::string::npos) << refusal;
 }
 
+// --ssh-config: the alias names the address, user, port, key and a chain of two ProxyJump hops (the
+// second hop's own ProxyJump names the first), as ssh would read them.
+TEST(OtSessionToolTest, ReachesAHostBehindTwoProxyJumpHopsByItsAlias) {
+    SshServer hop1, hop2, target;
+    TempDir dir;
+    const otterterm::test::KeyPair key = otterterm::test::generateKey(dir.path(), "id_config", "ed25519");
+    for (SshServer* server : {&hop1, &hop2, &target}) {
+        server->authorizeKey(key.publicKeyLine);
+        server->start();
+    }
+    const std::string config = dir.path() + "/ssh_config";
+    std::ofstream(dir.path() + "/defaults.conf")
+        << "Host *\n  User " << target.user() << "\n  IdentityFile " << key.privateKeyPath << "\n";
+    std::ofstream(config) << "Host inner\n  HostName 127.0.0.1\n  Port " << target.port()
+                          << "\n  ProxyJump hop2\n"
+                             "Host hop2\n  HostName 127.0.0.1\n  Port "
+                          << hop2.port() << "\n  ProxyJump hop1\nHost hop1\n  HostName 127.0.0.1\n  Port "
+                          << hop1.port() << "\nHost loop\n  ProxyJump loop\nInclude " << dir.path()
+                          << "/defaults.conf\n";
+    const std::string out = dir.path() + "/out.txt";
+    const int rc = runProgram({OT_SESSION_PATH, "--ssh-config", config, "--host", "inner",
+                               "--known-hosts-dir", dir.path(), "--accept-unknown", "--send",
+                               "echo alias-$((6*7))\\n", "--expect", "alias-42", "--timeout", "30"},
+                              out);
+    const std::string text = readFile(out);
+    EXPECT_EQ(rc, 0) << text;
+    EXPECT_NE(text.find("[via " + target.user() + "@127.0.0.1:" + std::to_string(hop1.port()) + "]"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[via " + target.user() + "@127.0.0.1:" + std::to_string(hop2.port()) + "]"),
+              std::string::npos)
+        << text;
+    EXPECT_LT(text.find(std::to_string(hop1.port()) + "]"), text.find(std::to_string(hop2.port()) + "]"));
+
+    const int refused = runProgram(
+        {OT_SESSION_PATH, "--ssh-config", config, "--host", "loop", "--known-hosts-dir", dir.path()}, out);
+    EXPECT_EQ(refused, 2);
+    EXPECT_NE(readFile(out).find("loop: ProxyJump loops back to \"loop\""), std::string::npos)
+        << readFile(out);
+}
+
 // libssh reads the OpenSSH known_hosts of the user running it (found through the password database,
 // not HOME) and would prefer the key types listed there for the host: a user whose file holds the
 // server's RSA key must still be shown the ed25519 key we store, as an unknown one.
