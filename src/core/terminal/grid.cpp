@@ -15,6 +15,7 @@ Grid::Grid(int cols, int rows)
     m_wrapped.assign(std::size_t(m_rows), 0);
     m_extent.assign(std::size_t(m_rows), 0);
     m_combining.assign(std::size_t(m_rows), {});
+    m_damaged.assign(std::size_t(m_rows), 1);
 }
 
 void Grid::dropCombining(int y, int x0, int x1) {
@@ -52,6 +53,13 @@ void Grid::scrollUp(int top, int bottom, int n, std::uint32_t bg) {
     if (n <= 0)
         return;
     std::rotate(m_map.begin() + top, m_map.begin() + top + n, m_map.begin() + bottom + 1);
+    if (top == 0 && bottom == m_rows - 1) {
+        // Rows that were damaged before move with their text; the painted rest can move too.
+        std::rotate(m_damaged.begin(), m_damaged.begin() + n, m_damaged.end());
+        m_scrolledUp = std::min(m_scrolledUp + n, m_rows);
+    } else {
+        std::fill(m_damaged.begin() + top, m_damaged.begin() + bottom + 1, 1);
+    }
     for (int y = bottom - n + 1; y <= bottom; ++y)
         eraseRow(y, bg);
 }
@@ -61,6 +69,7 @@ void Grid::scrollDown(int top, int bottom, int n, std::uint32_t bg) {
     if (n <= 0)
         return;
     std::rotate(m_map.begin() + top, m_map.begin() + bottom + 1 - n, m_map.begin() + bottom + 1);
+    std::fill(m_damaged.begin() + top, m_damaged.begin() + bottom + 1, 1);
     for (int y = top; y < top + n; ++y)
         eraseRow(y, bg);
 }
@@ -152,11 +161,22 @@ void Grid::resize(int cols, int rows) {
     m_map.resize(std::size_t(rows));
     for (int i = 0; i < rows; ++i)
         m_map[std::size_t(i)] = i;
+    m_damaged.assign(std::size_t(rows), 1);
+    m_scrolledUp = 0;
 }
 
 void Grid::clear() {
     for (int y = 0; y < m_rows; ++y)
         eraseRow(y, color::kDefault);
+}
+
+void Grid::damageAll() {
+    std::fill(m_damaged.begin(), m_damaged.end(), 1);
+}
+
+void Grid::clearDamage() {
+    std::fill(m_damaged.begin(), m_damaged.end(), 0);
+    m_scrolledUp = 0;
 }
 
 } // namespace otterterm::terminal

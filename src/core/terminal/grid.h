@@ -14,7 +14,8 @@ namespace otterterm::terminal {
 using Combining = std::vector<std::pair<std::uint16_t, std::u32string>>;
 
 // The cells of one screen. Rows are addressed through a map so that scrolling a region moves
-// indexes, not cells.
+// indexes, not cells. Every change marks its rows damaged (by screen position), so a view repaints
+// only those; a scroll of the whole screen is counted instead, so the view can move what it painted.
 class Grid {
 public:
     Grid(int cols, int rows);
@@ -22,13 +23,20 @@ public:
     int cols() const { return m_cols; }
     int rows() const { return m_rows; }
 
-    Cell* row(int y) { return &m_cells[std::size_t(m_map[std::size_t(y)]) * std::size_t(m_cols)]; }
+    // Mutable access marks the row damaged.
+    Cell* row(int y) {
+        m_damaged[std::size_t(y)] = 1;
+        return &m_cells[std::size_t(m_map[std::size_t(y)]) * std::size_t(m_cols)];
+    }
     const Cell* row(int y) const {
         return &m_cells[std::size_t(m_map[std::size_t(y)]) * std::size_t(m_cols)];
     }
     bool wrapped(int y) const { return m_wrapped[std::size_t(m_map[std::size_t(y)])]; }
     void setWrapped(int y, bool on) { m_wrapped[std::size_t(m_map[std::size_t(y)])] = on; }
-    Combining& combining(int y) { return m_combining[std::size_t(m_map[std::size_t(y)])]; }
+    Combining& combining(int y) {
+        m_damaged[std::size_t(y)] = 1;
+        return m_combining[std::size_t(m_map[std::size_t(y)])];
+    }
     // Columns of row y that may hold something other than a default blank; writers widen it.
     int extent(int y) const { return m_extent[std::size_t(m_map[std::size_t(y)])]; }
     void touch(int y, int x1) {
@@ -57,6 +65,7 @@ public:
     // are inline because printing calls this for every run; the rare work they guard is not.
     Cell* prepareWrite(int y, int x0, int x1) {
         const std::size_t slot = std::size_t(m_map[std::size_t(y)]);
+        m_damaged[std::size_t(y)] = 1;
         Cell* r = &m_cells[slot * std::size_t(m_cols)];
         if ((r[x0].attrs & attr::kWideTail) || (x1 < m_cols && (r[x1].attrs & attr::kWideTail)))
             fixWideEdges(y, x0, x1);
@@ -71,6 +80,13 @@ public:
     void resize(int cols, int rows);
     void clear();
 
+    // Damage since clearDamage: the rows changed, at their current positions, after the whole
+    // screen moved up by scrolledUp() rows (what was painted at row y + n now belongs at row y).
+    bool damaged(int y) const { return m_damaged[std::size_t(y)] != 0; }
+    int scrolledUp() const { return m_scrolledUp; }
+    void damageAll();
+    void clearDamage();
+
 private:
     int m_cols;
     int m_rows;
@@ -79,6 +95,8 @@ private:
     std::vector<std::uint8_t> m_wrapped;
     std::vector<std::uint16_t> m_extent;
     std::vector<Combining> m_combining;
+    std::vector<std::uint8_t> m_damaged; // by screen position, not by slot
+    int m_scrolledUp = 0;                // at most m_rows: beyond that every row is damaged anyway
 };
 
 } // namespace otterterm::terminal

@@ -34,11 +34,18 @@ Terminal::~Terminal() = default;
 void Terminal::write(std::string_view utf8) {
     ++m_changes;
     m_parser.feed(utf8);
+    changed();
 }
 
 void Terminal::clearScrollback() {
     ++m_changes;
     m_history.clear();
+    changed();
+}
+
+void Terminal::changed() {
+    if (onChanged)
+        onChanged();
 }
 
 void Terminal::setDefaultColors(std::uint32_t foreground, std::uint32_t background) {
@@ -537,11 +544,12 @@ void Terminal::invokeCharset(int g) {
     m_gl = g;
 }
 
-// DECSCUSR: 0-2 block, 3-4 underline, 5-6 bar (blinking or not alike).
+// DECSCUSR: 0-2 block, 3-4 underline, 5-6 bar; 0 and the odd ones blink, as in xterm.
 void Terminal::setCursorStyle(int decscusr) {
     m_cursorShape = decscusr <= 2   ? CursorShape::Block
                     : decscusr <= 4 ? CursorShape::Underline
                                     : CursorShape::Bar;
+    m_cursorBlinks = decscusr == 0 || decscusr % 2 == 1;
 }
 
 void Terminal::saveCursor() {
@@ -570,10 +578,12 @@ void Terminal::restoreCursor() {
 
 void Terminal::enterAlternate() {
     m_grid = &m_alt;
+    m_grid->damageAll();
 }
 
 void Terminal::leaveAlternate() {
     m_grid = &m_main;
+    m_grid->damageAll();
 }
 
 // Like erasing the display, it ends a pending wrap (xterm does the same).
@@ -607,6 +617,7 @@ void Terminal::fullReset() {
     softReset();
     m_modes = Modes{};
     m_cursorShape = CursorShape::Block;
+    m_cursorBlinks = false;
     m_x = m_y = 0;
     m_pendingWrap = false;
     m_lastChar = 0;
@@ -700,6 +711,7 @@ void Terminal::resize(int cols, int rows) {
     m_pendingWrap = false;
     if (onResize)
         onResize(cols, rows);
+    changed();
 }
 
 void Terminal::readLine(int line, RowView& out) const {

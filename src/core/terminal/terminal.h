@@ -62,6 +62,9 @@ public:
     // session can limit what a remote program makes us send without asking.
     std::function<void(std::string_view)> onReply;
     std::function<void(int cols, int rows)> onResize;
+    // Called after anything that may change what the screen shows (output, a resize, clearing the
+    // scroll-back), so a view can schedule a frame instead of polling.
+    std::function<void()> onChanged;
     // Every OSC not handled here: code = text before the first ';', args = the rest split at ';'
     // into at most kMaxOscArguments pieces (the last one holds whatever follows unsplit).
     static constexpr std::size_t kMaxOscArguments = 64;
@@ -84,8 +87,16 @@ public:
     int cursorY() const { return m_y; }
     const Modes& modes() const { return m_modes; }
     CursorShape cursorShape() const { return m_cursorShape; }
+    // Set by DECSCUSR; the cursor is steady until a program asks otherwise.
+    bool cursorBlinks() const { return m_cursorBlinks; }
     // Incremented whenever the screen may have changed, so a view can coalesce repaints.
     std::uint64_t changeCount() const { return m_changes; }
+    // Damage of the showing screen since clearDamage: the rows whose cells changed, at their
+    // current positions, after the whole screen moved up by damageScrolledUp() rows. Switching
+    // screens and resizing damage every row. Cursor and mode changes are not damage.
+    bool rowDamaged(int y) const { return m_grid->damaged(y); }
+    int damageScrolledUp() const { return m_grid->scrolledUp(); }
+    void clearDamage() { m_grid->clearDamage(); }
     std::size_t historyMemoryBytes() const { return m_history.memoryBytes(); }
     // Lines that output has scrolled from the main screen into the history so far; a view keeps
     // what the user is reading (and the selection) in place by this count.
@@ -187,6 +198,8 @@ private:
     void softReset();
     void fullReset();
 
+    void changed(); // tells onChanged
+
     // Input from the user to the remote side.
     void send(std::string_view bytes);
 
@@ -219,6 +232,7 @@ private:
     std::vector<std::uint8_t> m_tabs;
     Modes m_modes;
     CursorShape m_cursorShape = CursorShape::Block;
+    bool m_cursorBlinks = false;
     bool m_g[2] = {false, false}; // G0/G1 hold the DEC special graphics set
     int m_gl = 0;
     // The last graphic character while nothing else has come since; REP repeats only that.

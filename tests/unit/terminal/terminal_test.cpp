@@ -555,6 +555,33 @@ TEST(Terminal, Modes) {
     EXPECT_EQ(t.modes().mouse, ot::MouseTracking::Off);
 }
 
+TEST(Terminal, CursorStyleFromDecscusr) {
+    struct Case {
+        std::string input;
+        ot::CursorShape shape;
+        bool blinks;
+    };
+    const Case cases[] = {
+        {"", ot::CursorShape::Block, false},
+        {"\x1b[0 q", ot::CursorShape::Block, true},
+        {"\x1b[1 q", ot::CursorShape::Block, true},
+        {"\x1b[2 q", ot::CursorShape::Block, false},
+        {"\x1b[3 q", ot::CursorShape::Underline, true},
+        {"\x1b[4 q", ot::CursorShape::Underline, false},
+        {"\x1b[5 q", ot::CursorShape::Bar, true},
+        {"\x1b[6 q", ot::CursorShape::Bar, false},
+        {"\x1b[5 q\x1b"
+         "c",
+         ot::CursorShape::Block, false},
+    };
+    for (const auto& c : cases) {
+        ot::Terminal t(10, 3);
+        t.write(c.input);
+        EXPECT_EQ(t.cursorShape(), c.shape) << c.input.substr(1);
+        EXPECT_EQ(t.cursorBlinks(), c.blinks) << c.input.substr(1);
+    }
+}
+
 TEST(Terminal, RepliesToQueriesOnly) {
     struct Case {
         std::string query, reply;
