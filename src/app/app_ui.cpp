@@ -23,6 +23,8 @@ AppUi::AppUi(Providers& providers, QObject* parent)
     , m_quickConnect({hostsServices(), providers.sessionManagerProvider(), &m_prompts,
                       [this] { return m_providers.settingsProvider().autoInstallImageHelper(); },
                       [this] { m_home.hideHostList(); }})
+    , m_reconnector(providers.sessionManagerProvider(), &m_prompts,
+                    [this] { return m_providers.settingsProvider().autoInstallImageHelper(); })
     , m_settingsScreen({providers.appLockProvider(), providers.backupServiceProvider(),
                         providers.fileDialogsProvider(),
                         [this](const QString& text) { m_messages.show(text); },
@@ -118,6 +120,10 @@ void AppUi::openLink(const QString& url) {
 
 void AppUi::connectToServer(qint64 serverId) {
     connectById(serverId);
+}
+
+void AppUi::reconnect(QObject* session) {
+    m_reconnector.reconnect(qobject_cast<SshSession*>(session));
 }
 
 QCoro::Task<> AppUi::connectById(qint64 serverId) {

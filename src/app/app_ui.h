@@ -7,6 +7,7 @@
 #include "features/hosts/host_editor_controller.h"
 #include "features/hosts/host_list_model.h"
 #include "features/hosts/quick_connect_controller.h"
+#include "features/hosts/session_reconnect.h"
 #include "features/identities/identity_dialogs.h"
 #include "features/identities/identity_list_model.h"
 #include "features/settings/known_hosts_model.h"
@@ -48,6 +49,8 @@ public:
 
     // Opens a saved host through the connection flow, from the home window.
     Q_INVOKABLE void connectToServer(qint64 serverId);
+    // "Reconnect" of a disconnected tab: a new session for the same host in the same tab.
+    Q_INVOKABLE void reconnect(QObject* session);
     // Opens an http or https link from the terminal in the browser; other schemes are ignored.
     Q_INVOKABLE void openLink(const QString& url);
 
@@ -66,6 +69,7 @@ private:
     HostListModel m_hostList;
     HostEditorController m_hostEditor;
     QuickConnectController m_quickConnect;
+    SessionReconnector m_reconnector;
     SettingsScreen m_settingsScreen;
     LockGate m_lockGate;
     OutputSaver m_outputSaver;

@@ -53,17 +53,39 @@ QString printable(const QString& text) {
     return QString::fromStdString(withoutControlCharacters(text.toStdString()));
 }
 
+// The ended session may have left the terminal in a full-screen program's state: back to the main
+// screen and the usual modes, the text kept, then a grey line across below the old output.
+void startBelowEarlierOutput(terminal::Terminal& terminal) {
+    if (terminal.alternateScreen())
+        terminal.write("\x1b[?1049l");
+    terminal.write("\x1b[!p\x1b[?5l\x1b[?9l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1004l"
+                   "\x1b[?1006l\x1b[?2004l\x1b[?2026l\x1b[20l");
+    std::string line = terminal.cursorX() > 0 ? std::string(kCrLf) : std::string();
+    std::string rule;
+    for (int i = 0; i < terminal.cols(); ++i)
+        rule += "\u2500";
+    line += colored(kStatusGrey, rule) + std::string(kCrLf);
+    terminal.write(line);
+}
+
 } // namespace
 
 SshSession::SshSession(ConnectionSpec spec, bool autoInstallImageHelper, QObject* parent)
+    : SshSession(std::move(spec), autoInstallImageHelper, std::make_unique<terminal::Terminal>(80, 24, 10000),
+                 parent) {}
+
+SshSession::SshSession(ConnectionSpec spec, bool autoInstallImageHelper,
+                       std::unique_ptr<terminal::Terminal> terminal, QObject* parent)
     : QObject(parent)
     , m_spec(std::move(spec))
     , m_autoInstallImageHelper(autoInstallImageHelper)
+    , m_terminal(std::move(terminal))
     , m_id(nextSessionId())
     , m_images(new SessionImages(this)) {
-    m_terminal.onPrivateOsc = [this](std::string_view code, const std::vector<std::string_view>& args) {
+    m_terminal->onPrivateOsc = [this](std::string_view code, const std::vector<std::string_view>& args) {
         handlePrivateOsc(code, args);
     };
+    hookTerminal();
 }
 
 SshSession::~SshSession() {
@@ -88,7 +110,7 @@ void SshSession::log(const QString& event) const {
 
 void SshSession::writeStatus(std::string_view text) {
     if (!m_disposed)
-        m_terminal.write(text);
+        m_terminal->write(text);
 }
 
 QCoro::Task<> SshSession::connect(HostKeyPrompt hostKeyPrompt, KnownHosts& knownHosts,
@@ -144,7 +166,7 @@ QCoro::Task<> SshSession::connect(HostKeyPrompt hostKeyPrompt, KnownHosts& known
             co_return;
         }
 
-        auto shell = m_client->openShell(m_terminal.cols(), m_terminal.rows());
+        auto shell = m_client->openShell(m_terminal->cols(), m_terminal->rows());
         auto channel = co_await shell;
         throwIfGone(self);
         attachShell(std::move(channel));
@@ -180,7 +202,6 @@ void SshSession::closeConnections() {
 
 void SshSession::attachShell(std::shared_ptr<ssh::SshChannel> channel) {
     m_shell = std::move(channel);
-    hookTerminal();
     m_shell->listen({
         .onStdout =
             [this](const QByteArray& data) {
@@ -269,8 +290,7 @@ QCoro::Task<> SshSession::startMosh() {
         },
         boot.port, this);
     m_mosh = client;
-    hookTerminal();
-    auto start = client->start(m_terminal.rows(), m_terminal.cols());
+    auto start = client->start(m_terminal->rows(), m_terminal->cols());
     co_await start;
     throwIfGone(self);
     m_state = SessionState::connected;
@@ -317,11 +337,9 @@ void SshSession::endWithNote(const std::string& note) {
 }
 
 void SshSession::hookTerminal() {
-    m_terminal.onInput = [this](std::string_view bytes) {
-        write(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    };
-    m_terminal.onReply = [this](std::string_view bytes) { reply(bytes); };
-    m_terminal.onResize = [this](int cols, int rows) { resizeRemote(cols, rows); };
+    m_terminal->onInput = [this](std::string_view bytes) { onTerminalInput(bytes); };
+    m_terminal->onReply = [this](std::string_view bytes) { reply(bytes); };
+    m_terminal->onResize = [this](int cols, int rows) { resizeRemote(cols, rows); };
 }
 
 void SshSession::handlePrivateOsc(std::string_view code, const std::vector<std::string_view>& args) {
@@ -370,6 +388,16 @@ void SshSession::resizeRemote(int cols, int rows) {
     }
 }
 
+void SshSession::onTerminalInput(std::string_view bytes) {
+    if (m_state == SessionState::disconnected) {
+        // Enter, also in new-line mode, which the ended session may have left on.
+        if (bytes == "\r" || bytes == "\r\n")
+            emit reconnectRequested();
+        return;
+    }
+    write(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
 void SshSession::write(const QByteArray& bytes) {
     if (m_state == SessionState::disconnected)
         return;
@@ -394,7 +422,7 @@ void SshSession::sendText(const QString& text, bool run) {
 }
 
 QString SshSession::bufferText() const {
-    return QString::fromStdString(m_terminal.bufferText());
+    return QString::fromStdString(m_terminal->bufferText());
 }
 
 EscapeGuard& SshSession::guard() {
@@ -411,7 +439,7 @@ void SshSession::writeToTerminal(std::string_view text) {
         return;
     const bool outer = !m_inChunk;
     m_inChunk = true;
-    m_terminal.write(guard().filter(text));
+    m_terminal->write(guard().filter(text));
     if (outer) {
         m_inChunk = false;
         flushLater();
@@ -541,9 +569,15 @@ void SshSession::dispose() {
     }
     closeConnections();
     forgetSecrets();
-    m_terminal.onInput = nullptr;
-    m_terminal.onReply = nullptr;
-    m_terminal.onResize = nullptr;
+    m_terminal->onInput = nullptr;
+    m_terminal->onReply = nullptr;
+    m_terminal->onResize = nullptr;
+    m_terminal->onPrivateOsc = nullptr;
+}
+
+std::unique_ptr<terminal::Terminal> SshSession::releaseTerminal() {
+    dispose();
+    return std::move(m_terminal);
 }
 
 // ---- SshSessionManager ----
@@ -569,12 +603,32 @@ SshSession* SshSessionManager::open(const ConnectionSpec& spec, HostKeyPrompt ho
     m_activeIndex = static_cast<int>(m_sessions.size());
     m_sessions.append(session);
     emit changed();
+    start(session, std::move(hostKeyPrompt));
+    return session;
+}
+
+SshSession* SshSessionManager::reconnect(SshSession* session, const ConnectionSpec& spec,
+                                         HostKeyPrompt hostKeyPrompt, bool autoInstallImageHelper) {
+    const auto index = m_sessions.indexOf(session);
+    if (index < 0 || session->state() != SessionState::disconnected)
+        return nullptr;
+    std::unique_ptr<terminal::Terminal> terminal = session->releaseTerminal();
+    startBelowEarlierOutput(*terminal);
+    auto* next = new SshSession(spec, autoInstallImageHelper, std::move(terminal), this);
+    next->setReconnectSpec(session->reconnectSpec());
+    m_sessions[index] = next;
+    session->deleteLater();
+    emit changed();
+    start(next, std::move(hostKeyPrompt));
+    return next;
+}
+
+void SshSessionManager::start(SshSession* session, HostKeyPrompt hostKeyPrompt) {
     QPointer<SshSessionManager> self(this);
     session->connect(std::move(hostKeyPrompt), *m_knownHosts, [self] {
         if (self)
             emit self->changed();
     });
-    return session;
 }
 
 void SshSessionManager::close(SshSession* session) {

@@ -42,6 +42,10 @@ struct ConnectionSpec {
 
 enum class SessionState { connecting, connected, disconnected };
 
+// Makes a tab's connection settings again for "Reconnect" (a session drops its secrets after login),
+// asking again for what had to be asked. Throws AbortedError when the user cancels.
+using ReconnectSpec = std::function<QCoro::Task<ConnectionSpec>()>;
+
 // Asked for every host key that is not known: host, port, key type, fingerprint, status; true accepts.
 using HostKeyPrompt = std::function<QCoro::Task<bool>(QString host, int port, QString keyType,
                                                       QString fingerprint, HostKeyStatus status)>;
@@ -54,12 +58,15 @@ class SshSession : public QObject {
     Q_PROPERTY(otterterm::SessionImages* images READ images CONSTANT)
 public:
     SshSession(ConnectionSpec spec, bool autoInstallImageHelper, QObject* parent = nullptr);
+    // Shows its output in the given terminal (the one of the session it reconnects).
+    SshSession(ConnectionSpec spec, bool autoInstallImageHelper, std::unique_ptr<terminal::Terminal> terminal,
+               QObject* parent = nullptr);
     ~SshSession() override;
 
     const ConnectionSpec& spec() const { return m_spec; }
     bool autoInstallImageHelper() const { return m_autoInstallImageHelper; }
-    terminal::Terminal& terminal() { return m_terminal; }
-    const terminal::Terminal& terminal() const { return m_terminal; }
+    terminal::Terminal& terminal() { return *m_terminal; }
+    const terminal::Terminal& terminal() const { return *m_terminal; }
     const QString& id() const { return m_id; }
     SessionState state() const { return m_state; }
     const std::optional<QString>& error() const { return m_error; }
@@ -93,6 +100,12 @@ public:
     void sendText(const QString& text, bool run = false);
     QString bufferText() const;
     void dispose();
+    // Disposes the session and gives its terminal to the session that reconnects its tab; the
+    // session has no terminal afterwards.
+    std::unique_ptr<terminal::Terminal> releaseTerminal();
+
+    const ReconnectSpec& reconnectSpec() const { return m_reconnectSpec; }
+    void setReconnectSpec(ReconnectSpec make) { m_reconnectSpec = std::move(make); }
 
     // Remote text (already UTF-8) through the escape guard into the terminal.
     void writeToTerminal(std::string_view text);
@@ -105,6 +118,8 @@ public:
 
 signals:
     void searchOpenChanged();
+    // Enter was pressed in the terminal of this disconnected session.
+    void reconnectRequested();
 
 private:
     struct OutputItem {
@@ -128,6 +143,7 @@ private:
     void resizeRemote(int cols, int rows);
     // A reply of the terminal to a query of the remote program.
     void reply(std::string_view bytes);
+    void onTerminalInput(std::string_view bytes);
     void write(const QByteArray& bytes);
     void writeStatus(std::string_view text);
     void failConnect(const QString& error);
@@ -150,13 +166,14 @@ private:
 
     ConnectionSpec m_spec; // its secrets are dropped once authentication is over
     const bool m_autoInstallImageHelper;
-    terminal::Terminal m_terminal{80, 24, 10000};
+    std::unique_ptr<terminal::Terminal> m_terminal;
     const QString m_id;
     SessionState m_state = SessionState::connecting;
     std::optional<QString> m_error;
     bool m_searchOpen = false;
     bool m_disposed = false;
     std::function<void()> m_onChanged;
+    ReconnectSpec m_reconnectSpec;
 
     std::unique_ptr<ssh::SshConnection> m_client;
     std::vector<std::unique_ptr<ssh::SshConnection>> m_jumpClients;
@@ -194,11 +211,18 @@ public:
     SshSession* open(const ConnectionSpec& spec, HostKeyPrompt hostKeyPrompt, bool autoInstallImageHelper);
     void close(SshSession* session);
     void activate(int index);
+    // Replaces a disconnected session in its tab by a new one for spec, which goes on in the old
+    // one's terminal and keeps its reconnect settings; the old session is disposed. Null (and
+    // nothing changed) when the session is not in a tab or not disconnected.
+    SshSession* reconnect(SshSession* session, const ConnectionSpec& spec, HostKeyPrompt hostKeyPrompt,
+                          bool autoInstallImageHelper);
 
 signals:
     void changed();
 
 private:
+    void start(SshSession* session, HostKeyPrompt hostKeyPrompt);
+
     KnownHosts* m_knownHosts;
     QList<SshSession*> m_sessions;
     int m_activeIndex = 0;

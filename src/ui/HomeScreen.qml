@@ -186,6 +186,7 @@ Page {
                 SessionView {
                     anchors.fill: parent
                     session: model.session
+                    disconnected: model.state === "disconnected"
                     colors: Theme.terminalColors
                     visible: index === Home.shownSessionIndex
                 }

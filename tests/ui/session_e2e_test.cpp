@@ -44,6 +44,33 @@ protected:
         return item("hostKeyAddress") ? item("hostKeyAddress")->property("text").toString() : QString();
     }
     SshSession* sessionAt(int index) { return providers->sessionManagerProvider().sessions().value(index); }
+    bool connectedAt(int index) {
+        return sessionAt(index) && sessionAt(index)->state() == SessionState::connected;
+    }
+    // Typed into the focused terminal view and run, as a user would.
+    void run(const QString& command) {
+        typeText(command);
+        QTest::keyClick(window(), Qt::Key_Return);
+    }
+    // Ends the remote shell of the first tab and waits for the tab's Reconnect offer.
+    void endRemoteShell() {
+        SshSession* session = sessionAt(0);
+        run("exit");
+        ASSERT_TRUE(waitFor([&] { return session->state() == SessionState::disconnected; }, 20000))
+            << session->bufferText().toStdString();
+        ASSERT_TRUE(waitFor([&] { return item("reconnectButton") != nullptr; }));
+    }
+    // The first tab's whole output holds these texts in this order.
+    void expectInOrder(const QStringList& texts) {
+        const QString output = sessionAt(0)->bufferText();
+        qsizetype from = 0;
+        for (const QString& text : texts) {
+            const qsizetype at = output.indexOf(text, from);
+            ASSERT_GE(at, 0) << text.toStdString() << " not after offset " << from << " in:\n"
+                             << output.toStdString();
+            from = at + text.size();
+        }
+    }
 
 private:
     std::optional<qint64> m_identity;
@@ -162,6 +189,73 @@ TEST_F(SessionEndToEndTest, AClosedTabsHostKeyQuestionIsNeverShown) {
     EXPECT_EQ(item("hostKeyAccept"), nullptr);
     EXPECT_EQ(shown, QStringList{addressOf(server)});
     EXPECT_EQ(providers->sessionManagerProvider().sessions().size(), 1);
+}
+
+const QString kSeparator(20, QChar(0x2500));
+
+// Enter in an ended tab opens the host again there, through its jump host; the old output stays above.
+TEST_F(SessionEndToEndTest, EnterInAnEndedTabReconnectsBelowItsOldOutput) {
+    SshServer jump;
+    jump.start();
+    const qint64 jumpId = saveHostWithIdentity(jump, "jump");
+    ServersCompanion viaJump;
+    viaJump.jumpServerId = std::optional<qint64>(jumpId);
+    const qint64 target = saveHostWithIdentity(server, "target");
+    runBlocking(providers->serversRepoProvider().update(target, viaJump));
+    ui->connectToServer(target);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(waitFor([&] { return item("hostKeyAccept") != nullptr; }, 20000));
+        click(item("hostKeyAccept"));
+    }
+    ASSERT_TRUE(waitFor([&] { return connectedAt(0); }, 20000)) << sessionAt(0)->bufferText().toStdString();
+    const QString title = sessionAt(0)->title();
+    item("terminal")->forceActiveFocus();
+    run("echo marker-$((20+3))");
+    ASSERT_TRUE(waitFor([&] { return sessionAt(0)->bufferText().contains("marker-23"); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(endRemoteShell());
+    SshSession* ended = sessionAt(0);
+
+    QTest::keyClick(window(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return sessionAt(0) != ended && connectedAt(0); }, 20000))
+        << sessionAt(0)->bufferText().toStdString();
+    EXPECT_EQ(providers->sessionManagerProvider().sessions().size(), 1);
+    EXPECT_EQ(item("reconnectButton"), nullptr);
+    EXPECT_EQ(text("tabTitle"), title);
+    // The new view has the keyboard focus: typing goes to the new shell.
+    ASSERT_TRUE(waitFor([&] { return item("terminal") && item("terminal")->hasActiveFocus(); }));
+    run("echo after-$((40+2))");
+    ASSERT_TRUE(waitFor([&] { return sessionAt(0)->bufferText().contains("after-42"); }, 20000))
+        << sessionAt(0)->bufferText().toStdString();
+    expectInOrder({"[via ", "marker-23", "[connection closed]", kSeparator, "[via ", "after-42"});
+}
+
+// The Reconnect button of a host without an identity asks for its password again.
+TEST_F(SessionEndToEndTest, TheReconnectButtonAsksThePasswordAgain) {
+    ui->connectToServer(saveHost());
+    ASSERT_TRUE(waitFor([&] { return item("passwordField") != nullptr; }));
+    item("passwordField")->forceActiveFocus();
+    run(QString::fromStdString(server.password()));
+    ASSERT_TRUE(waitFor([&] { return item("hostKeyAccept") != nullptr; }));
+    click(item("hostKeyAccept"));
+    ASSERT_TRUE(waitFor([&] { return connectedAt(0); }, 20000)) << sessionAt(0)->bufferText().toStdString();
+    item("terminal")->forceActiveFocus();
+    run("echo marker-$((20+3))");
+    ASSERT_TRUE(waitFor([&] { return sessionAt(0)->bufferText().contains("marker-23"); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(endRemoteShell());
+    SshSession* ended = sessionAt(0);
+
+    click(item("reconnectButton"));
+    ASSERT_TRUE(waitFor([&] { return item("passwordField") != nullptr; }));
+    item("passwordField")->forceActiveFocus();
+    run(QString::fromStdString(server.password()));
+    ASSERT_TRUE(waitFor([&] { return sessionAt(0) != ended && connectedAt(0); }, 20000))
+        << sessionAt(0)->bufferText().toStdString();
+    EXPECT_EQ(item("hostKeyAccept"), nullptr); // accepted the first time
+    ASSERT_TRUE(waitFor([&] { return item("terminal") && item("terminal")->hasActiveFocus(); }));
+    run("echo after-$((40+2))");
+    ASSERT_TRUE(waitFor([&] { return sessionAt(0)->bufferText().contains("after-42"); }, 20000))
+        << sessionAt(0)->bufferText().toStdString();
+    expectInOrder({"marker-23", "[connection closed]", kSeparator, "after-42"});
 }
 
 } // namespace

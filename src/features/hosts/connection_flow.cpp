@@ -14,8 +14,12 @@ bool shown(const QPointer<ConnectionContext>& context) {
 } // namespace
 
 PasswordPromptModel PasswordPromptModel::forServer(const Server& server) {
+    return forLogin(server.username, server.host);
+}
+
+PasswordPromptModel PasswordPromptModel::forLogin(const QString& username, const QString& host) {
     PasswordPromptModel model;
-    model.title = QStringLiteral("Password for ") + server.username + QLatin1Char('@') + server.host;
+    model.title = QStringLiteral("Password for ") + username + QLatin1Char('@') + host;
     return model;
 }
 
@@ -52,18 +56,52 @@ QCoro::Task<bool> promptHostKey(QPointer<ConnectionContext> context, QString hos
     co_return co_await answer;
 }
 
+namespace {
+
+// A session asks only once its connection is under way, after it has been made and bound here.
+HostKeyPrompt promptOwnedBy(QPointer<ConnectionContext> context,
+                            std::shared_ptr<QPointer<SshSession>> owner) {
+    return
+        [context, owner](QString host, int port, QString keyType, QString fingerprint, HostKeyStatus status) {
+            return promptHostKey(context, std::move(host), port, std::move(keyType), std::move(fingerprint),
+                                 status, owner->data());
+        };
+}
+
+QCoro::Task<ConnectionSpec> savedHostSpec(QPointer<ConnectionContext> context, ServersRepo& servers,
+                                          IdentitiesRepo& identities, qint64 serverId) {
+    auto load = servers.getById(serverId);
+    const Server server = co_await load;
+    auto build = specForServer(context, servers, identities, server);
+    ConnectionSpec spec = co_await build;
+    servers.touch(serverId);
+    co_return spec;
+}
+
+} // namespace
+
 SshSession* openSession(QPointer<ConnectionContext> context, SshSessionManager& sessions,
                         const ConnectionSpec& spec, bool autoInstallImageHelper) {
-    // A session asks only once its connection is under way, after open() has returned it.
     auto owner = std::make_shared<QPointer<SshSession>>();
-    HostKeyPrompt prompt = [context, owner](QString host, int port, QString keyType, QString fingerprint,
-                                            HostKeyStatus status) {
-        return promptHostKey(context, std::move(host), port, std::move(keyType), std::move(fingerprint),
-                             status, owner->data());
-    };
-    SshSession* session = sessions.open(spec, std::move(prompt), autoInstallImageHelper);
+    SshSession* session = sessions.open(spec, promptOwnedBy(context, owner), autoInstallImageHelper);
     *owner = session;
     return session;
+}
+
+SshSession* reopenSession(QPointer<ConnectionContext> context, SshSessionManager& sessions, SshSession* ended,
+                          const ConnectionSpec& spec, bool autoInstallImageHelper) {
+    auto owner = std::make_shared<QPointer<SshSession>>();
+    SshSession* session =
+        sessions.reconnect(ended, spec, promptOwnedBy(context, owner), autoInstallImageHelper);
+    *owner = session;
+    return session;
+}
+
+ReconnectSpec savedHostReconnect(QPointer<ConnectionContext> context, ServersRepo& servers,
+                                 IdentitiesRepo& identities, qint64 serverId) {
+    return [context, &servers, &identities, serverId] {
+        return savedHostSpec(context, servers, identities, serverId);
+    };
 }
 
 QCoro::Task<ConnectionSpec> specForServer(QPointer<ConnectionContext> context, ServersRepo& servers,
@@ -146,7 +184,8 @@ QCoro::Task<> connectToServer(QPointer<ConnectionContext> context, ConnectionSer
     // Not waited for: the last-used time is a side matter of opening the host.
     services.servers.touch(server.id);
     const bool autoInstall = services.autoInstallImageHelper ? services.autoInstallImageHelper() : false;
-    openSession(context, services.sessions, spec, autoInstall);
+    SshSession* session = openSession(context, services.sessions, spec, autoInstall);
+    session->setReconnectSpec(savedHostReconnect(context, services.servers, services.identities, server.id));
 }
 
 } // namespace otterterm

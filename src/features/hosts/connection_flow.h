@@ -41,6 +41,7 @@ struct PasswordPromptModel {
     bool closesOnOutsideClick = true; // answers none
 
     static PasswordPromptModel forServer(const Server& server);
+    static PasswordPromptModel forLogin(const QString& username, const QString& host);
 };
 
 // The host-key dialog's content.
@@ -105,5 +106,13 @@ QCoro::Task<bool> promptHostKey(QPointer<ConnectionContext> context, QString hos
 // Opens a session whose host keys are asked about on this screen; its questions go with its tab.
 SshSession* openSession(QPointer<ConnectionContext> context, SshSessionManager& sessions,
                         const ConnectionSpec& spec, bool autoInstallImageHelper);
+// The same in the tab of a disconnected session, which it replaces; null when that tab is gone.
+SshSession* reopenSession(QPointer<ConnectionContext> context, SshSessionManager& sessions, SshSession* ended,
+                          const ConnectionSpec& spec, bool autoInstallImageHelper);
+
+// "Reconnect" of a saved host: read again by id, its secrets from the store, its password asked
+// again; the host is marked as used.
+ReconnectSpec savedHostReconnect(QPointer<ConnectionContext> context, ServersRepo& servers,
+                                 IdentitiesRepo& identities, qint64 serverId);
 
 } // namespace otterterm

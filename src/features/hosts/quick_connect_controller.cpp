@@ -2,6 +2,7 @@
 
 #include "data/repos/identities_repo.h"
 #include "data/repos/servers_repo.h"
+#include "features/hosts/session_reconnect.h"
 #include "features/prompts/field_checks.h"
 
 namespace otterterm {
@@ -145,10 +146,11 @@ QCoro::Task<> QuickConnectController::finish(ConnectResult result) {
         emit finished();
         co_return;
     }
+    std::optional<qint64> savedId;
     if (result.saveLabel) {
         try {
             auto save = saveAsHost(result, m_services.hosts.servers, m_services.hosts.identities);
-            co_await save;
+            savedId = co_await save;
         } catch (const std::exception& error) {
             if (guard && homeShown() && m_services.hosts.showMessage)
                 m_services.hosts.showMessage(QStringLiteral("Failed to save host: ") +
@@ -161,7 +163,11 @@ QCoro::Task<> QuickConnectController::finish(ConnectResult result) {
         if (m_services.hideHostList)
             m_services.hideHostList();
         const bool autoInstall = m_services.autoInstallImageHelper && m_services.autoInstallImageHelper();
-        openSession(m_services.home, m_services.sessions, result.spec, autoInstall);
+        SshSession* session = openSession(m_services.home, m_services.sessions, result.spec, autoInstall);
+        // A saved host reconnects like one opened from the list, with its secrets from the store.
+        session->setReconnectSpec(savedId ? savedHostReconnect(m_services.home, m_services.hosts.servers,
+                                                               m_services.hosts.identities, *savedId)
+                                          : quickConnectReconnect(m_services.home, result.spec));
     }
     emit finished();
 }

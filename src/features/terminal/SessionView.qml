@@ -10,6 +10,8 @@ ColumnLayout {
     id: view
     property QtObject session
     property var colors: []
+    // The session has ended: the view offers to reconnect it.
+    property bool disconnected: false
     readonly property bool searchOpen: session !== null && session.searchOpen
     spacing: 0
 
@@ -57,6 +59,26 @@ ColumnLayout {
             size: lines > 0 ? terminal.visibleRows / lines : 1
             position: lines > 0 ? terminal.scrollOffset / lines : 0
             onPositionChanged: if (pressed) terminal.scrollOffset = Math.round(position * lines)
+        }
+
+        // Takes no focus, so Enter in the terminal does the same.
+        Button {
+            objectName: "reconnectButton"
+            anchors.centerIn: parent
+            visible: view.disconnected
+            text: "Reconnect"
+            highlighted: true
+            focusPolicy: Qt.NoFocus
+            ToolTip.visible: hovered
+            ToolTip.text: "Or press Enter"
+            onClicked: App.reconnect(view.session)
+        }
+    }
+
+    Connections {
+        target: view.session
+        function onReconnectRequested() {
+            App.reconnect(view.session)
         }
     }
 

@@ -2,6 +2,7 @@
 #include "data/repos/identities_repo.h"
 #include "data/repos/servers_repo.h"
 #include "features/hosts/connection_flow.h"
+#include "features/hosts/session_reconnect.h"
 #include "temp_app_dirs.h"
 
 #include <deque>
@@ -227,6 +228,134 @@ TEST_F(ConnectionFlowTest, HostKeyPromptTexts) {
     screen.shown = false;
     EXPECT_FALSE(runBlocking(promptHostKey(ctx, "h", 22, "t", "f", HostKeyStatus::unknown)));
     EXPECT_EQ(screen.hostKeyTitles.size(), 1);
+}
+
+// Tabs whose sessions have ended (the test hosts refuse at once), reconnected in place.
+class ReconnectTest : public ConnectionFlowTest {
+protected:
+    SshSession* tab(int index) { return sessions.sessions().value(index); }
+    bool ended(int index) { return tab(index) && tab(index)->state() == SessionState::disconnected; }
+    void reconnect(int index) { runBlocking(reconnector.reconnect(tab(index))); }
+
+    SessionReconnector reconnector{sessions, &screen, [] { return false; }};
+};
+
+TEST_F(ReconnectTest, ASavedHostReconnectsInItsTabBelowTheOldOutputAndAsksThePasswordAgain) {
+    const qint64 a = addHost("a");
+    const qint64 b = addHost("b", addIdentity("pw", "password", "secret"));
+    screen.passwords = {QString("first")};
+    connect(a);
+    connect(b);
+    ASSERT_TRUE(test::waitUntil([&] { return ended(0) && ended(1); }));
+    SshSession* old = tab(0);
+    SshSession* other = tab(1);
+    old->writeToTerminal("marker-before\r\n");
+    const terminal::Terminal* terminal = &old->terminal();
+    QPointer<SshSession> oldAlive(old);
+
+    screen.passwords = {QString("second")};
+    reconnect(0);
+    ASSERT_EQ(sessions.sessions().size(), 2);
+    ASSERT_NE(tab(0), old);
+    EXPECT_EQ(tab(1), other);
+    EXPECT_EQ(sessions.activeIndex(), 1);
+    EXPECT_EQ(tab(0)->spec().password, QString("second"));
+    EXPECT_EQ(screen.passwordTitles, QStringList(2, "Password for a-user@127.0.0.1"));
+    EXPECT_EQ(&tab(0)->terminal(), terminal);
+    EXPECT_EQ(tab(0)->title(), old->title());
+    EXPECT_TRUE(old->disposed());
+    EXPECT_TRUE(test::waitUntil([&] { return oldAlive.isNull(); }));
+
+    ASSERT_TRUE(test::waitUntil([&] { return ended(0); }));
+    const QString text = tab(0)->bufferText();
+    const auto marker = text.indexOf("marker-before");
+    const auto separator = text.indexOf(QString(80, QChar(0x2500)));
+    ASSERT_GE(marker, 0) << text.toStdString();
+    EXPECT_GT(separator, marker) << text.toStdString();
+    EXPECT_GT(text.lastIndexOf("[error]"), separator) << text.toStdString();
+
+    // The new session reconnects the same way.
+    screen.passwords = {QString("third")};
+    reconnect(0);
+    EXPECT_EQ(screen.passwordTitles.size(), 3);
+    EXPECT_EQ(tab(0)->spec().password, QString("third"));
+    EXPECT_TRUE(test::waitUntil([&] { return host(a).lastUsedAt.has_value(); }));
+}
+
+TEST_F(ReconnectTest, AReconnectThatCannotStartLeavesTheTabAsItWas) {
+    const qint64 a = addHost("a");
+    screen.passwords = {QString("pw")};
+    connect(a);
+    ASSERT_TRUE(test::waitUntil([&] { return ended(0); }));
+    SshSession* old = tab(0);
+
+    screen.passwords = {std::nullopt};
+    reconnect(0);
+    EXPECT_EQ(tab(0), old);
+    EXPECT_TRUE(screen.messages.isEmpty());
+
+    runBlocking(servers.remove(a));
+    reconnect(0);
+    EXPECT_EQ(tab(0), old);
+    EXPECT_FALSE(old->disposed());
+    ASSERT_EQ(screen.messages.size(), 1);
+    EXPECT_TRUE(screen.messages[0].startsWith("Failed to connect: ")) << screen.messages[0].toStdString();
+}
+
+TEST_F(ReconnectTest, OnlyADisconnectedSessionInATabIsReplaced) {
+    ConnectionSpec spec;
+    spec.host = "127.0.0.1";
+    spec.port = 1;
+    spec.username = "u";
+    SshSession* connecting = sessions.open(spec, {}, false);
+    ASSERT_EQ(connecting->state(), SessionState::connecting);
+    EXPECT_EQ(sessions.reconnect(connecting, spec, {}, false), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return ended(0); }));
+
+    SshSession outside(spec, false);
+    outside.dispose();
+    EXPECT_EQ(sessions.reconnect(&outside, spec, {}, false), nullptr);
+    EXPECT_EQ(tab(0), connecting);
+}
+
+TEST_F(ReconnectTest, EnterInTheTerminalOfAnEndedSessionAsksToReconnect) {
+    ConnectionSpec spec;
+    spec.host = "127.0.0.1";
+    spec.port = 1;
+    spec.username = "u";
+    SshSession* session = sessions.open(spec, {}, false);
+    int asked = 0;
+    QObject::connect(session, &SshSession::reconnectRequested, [&] { ++asked; });
+    session->terminal().sendKey(terminal::Key::Enter);
+    EXPECT_EQ(asked, 0); // still connecting
+    ASSERT_TRUE(test::waitUntil([&] { return ended(0); }));
+    session->terminal().sendText("x");
+    session->terminal().paste("ls\r");
+    EXPECT_EQ(asked, 0);
+    session->terminal().sendKey(terminal::Key::Enter);
+    EXPECT_EQ(asked, 1);
+    session->terminal().write("\x1b[20h"); // new-line mode: Enter sends CR LF
+    session->terminal().sendKey(terminal::Key::Enter);
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(ReconnectTest, QuickConnectAsksThePasswordAgainAndKeepsAPastedKey) {
+    ConnectionSpec withPassword;
+    withPassword.host = "h";
+    withPassword.username = "u";
+    withPassword.password = QString("typed");
+    const ReconnectSpec again = quickConnectReconnect(&screen, withPassword);
+    screen.passwords = {QString("retyped"), std::nullopt};
+    EXPECT_EQ(runBlocking(again()).password, QString("retyped"));
+    EXPECT_THROW(runBlocking(again()), ConnectAborted);
+    EXPECT_EQ(screen.passwordTitles, QStringList(2, "Password for u@h"));
+
+    ConnectionSpec withKey = withPassword;
+    withKey.password.reset();
+    withKey.privateKeyPem = QString("PEM");
+    withKey.passphrase = QString("pp");
+    EXPECT_EQ(runBlocking(quickConnectReconnect(&screen, withKey)()), withKey);
+    EXPECT_EQ(screen.passwordTitles.size(), 2);
 }
 
 } // namespace
