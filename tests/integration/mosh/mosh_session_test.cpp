@@ -69,6 +69,33 @@ TEST_F(MoshSessionTest, PasteTooLargeToSendIsRefusedAndTheSessionGoesOn) {
         << s->bufferText().toStdString();
 }
 
+// An ended Mosh tab reconnects over Mosh in the same terminal; the old Mosh client is gone.
+TEST_F(MoshSessionTest, AnEndedTabReconnectsOverMoshBelowItsOldOutput) {
+    SshSession* ended = openMosh();
+    ended->sendText(QStringLiteral("echo marker-$((20+3))"), true);
+    ASSERT_TRUE(waitUntil([&] { return ended->bufferText().contains("marker-23"); }));
+    ended->sendText(QStringLiteral("exit"), true);
+    ASSERT_TRUE(waitUntil([&] { return ended->state() == SessionState::disconnected; }))
+        << ended->bufferText().toStdString();
+
+    ConnectionSpec spec = test::passwordLogin(*server);
+    spec.useMosh = true;
+    SshSession* s = m_manager->reconnect(ended, spec, test::trustHostKey, false);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(ended->disposed());
+    EXPECT_EQ(ended->mosh(), nullptr);
+    EXPECT_EQ(m_manager->sessions(), QList<SshSession*>{s});
+    EXPECT_TRUE(waitUntil([&] { return s->state() == SessionState::connected && s->mosh(); }))
+        << s->bufferText().toStdString();
+    s->sendText(QStringLiteral("echo after-$((40+2))"), true);
+    ASSERT_TRUE(waitUntil([&] { return s->bufferText().contains("after-42"); }))
+        << s->bufferText().toStdString();
+    const QString text = s->bufferText();
+    const auto separator = text.indexOf(QString(80, QChar(0x2500)));
+    EXPECT_LT(text.indexOf("marker-23"), separator) << text.toStdString();
+    EXPECT_LT(separator, text.lastIndexOf("[starting mosh-server]")) << text.toStdString();
+}
+
 // mosh-server cannot start on the host: the error line says why and what to do.
 TEST(MoshStartFailureTest, SaysWhyMoshServerDidNotStart) {
     const struct {
