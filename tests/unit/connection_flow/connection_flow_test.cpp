@@ -236,6 +236,13 @@ protected:
     SshSession* tab(int index) { return sessions.sessions().value(index); }
     bool ended(int index) { return tab(index) && tab(index)->state() == SessionState::disconnected; }
     void reconnect(int index) { runBlocking(reconnector.reconnect(tab(index))); }
+    static ConnectionSpec refused() {
+        ConnectionSpec spec;
+        spec.host = "127.0.0.1";
+        spec.port = 1;
+        spec.username = "u";
+        return spec;
+    }
 
     SessionReconnector reconnector{sessions, &screen, [] { return false; }};
 };
@@ -303,10 +310,7 @@ TEST_F(ReconnectTest, AReconnectThatCannotStartLeavesTheTabAsItWas) {
 }
 
 TEST_F(ReconnectTest, OnlyADisconnectedSessionInATabIsReplaced) {
-    ConnectionSpec spec;
-    spec.host = "127.0.0.1";
-    spec.port = 1;
-    spec.username = "u";
+    const ConnectionSpec spec = refused();
     SshSession* connecting = sessions.open(spec, {}, false);
     ASSERT_EQ(connecting->state(), SessionState::connecting);
     EXPECT_EQ(sessions.reconnect(connecting, spec, {}, false), nullptr);
@@ -319,11 +323,7 @@ TEST_F(ReconnectTest, OnlyADisconnectedSessionInATabIsReplaced) {
 }
 
 TEST_F(ReconnectTest, EnterInTheTerminalOfAnEndedSessionAsksToReconnect) {
-    ConnectionSpec spec;
-    spec.host = "127.0.0.1";
-    spec.port = 1;
-    spec.username = "u";
-    SshSession* session = sessions.open(spec, {}, false);
+    SshSession* session = sessions.open(refused(), {}, false);
     int asked = 0;
     QObject::connect(session, &SshSession::reconnectRequested, [&] { ++asked; });
     session->terminal().sendKey(terminal::Key::Enter);
