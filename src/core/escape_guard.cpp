@@ -71,7 +71,8 @@ void EscapeGuard::filter(std::string_view text, std::string& out) {
             if (c == 'P') {
                 m_state = GuardState::dcs;
             } else if (c == kEsc) {
-                out.push_back(kEsc);
+                // The terminal drops an ESC that another ESC follows. Passing it on would leave
+                // the terminal inside an escape that whatever follows a removed DCS completes.
             } else if ((c < 0x20 && c != kCan && c != kSub) || c == kDel) {
                 // The terminal runs a control (and ignores DEL) inside an escape sequence and
                 // goes on with it.
@@ -137,6 +138,12 @@ void EscapeGuard::filter(std::string_view text, std::string& out) {
             } else {
                 // The terminal ends the OSC at this ESC and reads a new sequence from it, so the
                 // guard does too: an OSC or DCS starting here is counted or removed like any other.
+                // The OSC is closed with ST first, as the ESC itself stays with the new sequence
+                // (and goes with it when that is a DCS).
+                if (!m_overflowed) {
+                    out.push_back(kEsc);
+                    out.push_back('\\');
+                }
                 m_state = GuardState::esc;
             }
             continue;

@@ -10,7 +10,9 @@ namespace otterterm {
 // Filters remote output before the terminal sees it: removes DCS strings whole, passes OSC
 // sequences but cuts a body longer than the cap (closing it with BEL and dropping the rest), and
 // passes everything else. An OSC ends where the terminal ends it: at BEL, at CAN or SUB, or at an
-// ESC, which then starts a new sequence (so ESC ] or ESC P right after a body is a new OSC or DCS).
+// ESC, which then starts a new sequence (so ESC ] or ESC P right after a body is a new OSC or DCS;
+// the guard closes the OSC with ST there). An ESC that another ESC follows is dropped, as the
+// terminal drops it.
 // Works on UTF-8 text; the cap counts UTF-16 code units, so a character outside the BMP counts
 // two. Nothing but the state and two counters is kept between calls.
 class EscapeGuard {
