@@ -577,6 +577,7 @@ void SshSession::dispose() {
 
 std::unique_ptr<terminal::Terminal> SshSession::releaseTerminal() {
     dispose();
+    emit terminalReleased();
     return std::move(m_terminal);
 }
 

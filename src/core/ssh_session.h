@@ -120,6 +120,9 @@ signals:
     void searchOpenChanged();
     // Enter was pressed in the terminal of this disconnected session.
     void reconnectRequested();
+    // The terminal now belongs to the session that reconnects the tab; views let go of it here,
+    // before that session's view takes it.
+    void terminalReleased();
 
 private:
     struct OutputItem {

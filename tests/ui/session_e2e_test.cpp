@@ -1,5 +1,6 @@
 #include "connected_session_fixture.h"
 #include "core/run_blocking.h"
+#include "features/terminal/session_terminal.h"
 
 #include <QTest>
 
@@ -192,6 +193,16 @@ TEST_F(SessionEndToEndTest, AClosedTabsHostKeyQuestionIsNeverShown) {
 }
 
 const QString kSeparator(20, QChar(0x2500));
+
+// The ended tab's view lets go of the terminal before the new session's view takes it.
+TEST(SessionTerminalTest, LetsGoOfTheTerminalItsSessionHandsOn) {
+    SshSession session(ConnectionSpec{}, false);
+    SessionTerminal view;
+    view.setSession(&session);
+    ASSERT_EQ(view.terminal(), &session.terminal());
+    const auto terminal = session.releaseTerminal();
+    EXPECT_EQ(view.terminal(), nullptr);
+}
 
 // Enter in an ended tab opens the host again there, through its jump host; the old output stays above.
 TEST_F(SessionEndToEndTest, EnterInAnEndedTabReconnectsBelowItsOldOutput) {

@@ -19,8 +19,10 @@ void SessionTerminal::setSession(QObject* session) {
         disconnect(m_session, nullptr, this, nullptr);
     m_session = next;
     setTerminal(next ? &next->terminal() : nullptr);
-    if (next)
+    if (next) {
         connect(next, &QObject::destroyed, this, [this] { setTerminal(nullptr); });
+        connect(next, &SshSession::terminalReleased, this, [this] { setTerminal(nullptr); });
+    }
     emit sessionChanged();
 }
 

@@ -10,7 +10,7 @@ namespace otterterm {
 class SshSession;
 
 // The terminal view of one session tab: draws the session's terminal and lets go of it as soon as
-// the session goes away.
+// the session goes away or hands the terminal on to the session that reconnects the tab.
 class SessionTerminal : public TerminalView {
     Q_OBJECT
     QML_ELEMENT
