@@ -102,7 +102,7 @@ double oursSeconds(bool download, const std::string& from, const std::string& to
         ssh::SshConnection conn;
         await(conn.connectTcp("127.0.0.1", p.server->port()));
         await(conn.handshake({QString::fromStdString(p.server->user()), std::nullopt,
-                              QString::fromStdString(p.key.privateKey), std::nullopt}));
+                              QString::fromStdString(p.key.privateKey), std::nullopt, std::nullopt}));
         await(conn.authenticate());
         auto client = await(conn.openSftp());
         auto transfer = download ? client->download(from, to, nullptr) : client->upload(from, to, nullptr);

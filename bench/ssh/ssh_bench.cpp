@@ -123,7 +123,7 @@ void login(ssh::SshConnection& conn) {
     Peer& p = peer();
     await(conn.connectTcp("127.0.0.1", p.server->port()));
     await(conn.handshake({QString::fromStdString(p.server->user()), std::nullopt,
-                          QString::fromStdString(p.key.privateKey), std::nullopt}));
+                          QString::fromStdString(p.key.privateKey), std::nullopt, std::nullopt}));
     await(conn.authenticate());
 }
 

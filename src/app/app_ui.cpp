@@ -22,7 +22,7 @@ AppUi::AppUi(Providers& providers, QObject* parent)
     , m_hostEditor(hostsServices(), m_hostDialogs)
     , m_quickConnect({hostsServices(), providers.sessionManagerProvider(), &m_prompts,
                       [this] { return m_providers.settingsProvider().autoInstallImageHelper(); },
-                      [this] { m_home.hideHostList(); }})
+                      [this] { m_home.hideHostList(); }, [this] { return agentSettings(); }})
     , m_reconnector(providers.sessionManagerProvider(), &m_prompts,
                     [this] { return m_providers.settingsProvider().autoInstallImageHelper(); })
     , m_settingsScreen({providers.appLockProvider(), providers.backupServiceProvider(),
@@ -51,6 +51,11 @@ AppUi::AppUi(Providers& providers, QObject* parent)
         m_identityDialogs.showPublicKey(identity);
     };
     m_identityList.onDelete = [this](const Identity& identity) { m_identityDialogs.confirmDelete(identity); };
+}
+
+AgentSettings AppUi::agentSettings() const {
+    const SettingsState& settings = m_providers.settingsProvider().state();
+    return {settings.useSshAgent, settings.forwardSshAgent};
 }
 
 HostsServices AppUi::hostsServices() {
@@ -129,10 +134,11 @@ void AppUi::reconnect(QObject* session) {
 QCoro::Task<> AppUi::connectById(qint64 serverId) {
     try {
         const Server server = co_await m_providers.serversRepoProvider().getById(serverId);
-        ConnectionServices services{m_providers.serversRepoProvider(), m_providers.identitiesRepoProvider(),
-                                    m_providers.sessionManagerProvider(), [this] {
-                                        return m_providers.settingsProvider().autoInstallImageHelper();
-                                    }};
+        ConnectionServices services{
+            m_providers.serversRepoProvider(), m_providers.identitiesRepoProvider(),
+            m_providers.sessionManagerProvider(),
+            [this] { return m_providers.settingsProvider().autoInstallImageHelper(); },
+            [this] { return agentSettings(); }};
         co_await otterterm::connectToServer(&m_prompts, services, server);
     } catch (const std::exception& error) {
         // Before the session starts (a missing identity or jump host, a locked keyring): no tab shows it.

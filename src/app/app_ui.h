@@ -57,6 +57,7 @@ public:
 private:
     QCoro::Task<> connectById(qint64 serverId);
     HostsServices hostsServices();
+    AgentSettings agentSettings() const;
 
     Providers& m_providers;
     MessageService m_messages;

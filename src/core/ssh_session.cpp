@@ -37,8 +37,14 @@ void throwIfGone(const QPointer<SshSession>& self) {
         throw SessionDisposed{};
 }
 
-ssh::Credentials credentialsOf(const ConnectionSpec& spec) {
-    return {spec.username, spec.password, spec.privateKeyPem, spec.passphrase};
+ssh::Credentials credentialsOf(const ConnectionSpec& hop, const std::optional<QString>& agentSocket) {
+    return {hop.username, hop.password, hop.privateKeyPem, hop.passphrase, agentSocket};
+}
+
+// The agent of our environment as it is now; nothing of it is kept.
+std::optional<QString> runningAgent() {
+    const QString socket = qEnvironmentVariable("SSH_AUTH_SOCK");
+    return socket.isEmpty() ? std::nullopt : std::optional(socket);
 }
 
 // Wipes the text first when no other copy shares its buffer.
@@ -166,7 +172,8 @@ QCoro::Task<> SshSession::connect(HostKeyPrompt hostKeyPrompt, KnownHosts& known
             co_return;
         }
 
-        auto shell = m_client->openShell(m_terminal->cols(), m_terminal->rows());
+        auto shell = m_client->openShell(m_terminal->cols(), m_terminal->rows(),
+                                         m_spec.forwardAgent ? runningAgent() : std::nullopt);
         auto channel = co_await shell;
         throwIfGone(self);
         attachShell(std::move(channel));
@@ -222,7 +229,8 @@ void SshSession::attachShell(std::shared_ptr<ssh::SshChannel> channel) {
 QCoro::Task<> SshSession::connectHop(ssh::SshConnection& connection, const ConnectionSpec& hop,
                                      const HostKeyPrompt& prompt, KnownHosts& knownHosts) {
     QPointer<SshSession> self(this);
-    auto handshake = connection.handshake(credentialsOf(hop));
+    auto handshake =
+        connection.handshake(credentialsOf(hop, m_spec.useAgent ? runningAgent() : std::nullopt));
     const ssh::HostKeyInfo key = co_await handshake;
     throwIfGone(self);
     const HostKeyStatus status = knownHosts.check(hop.host, hop.port, key.fingerprint);

@@ -35,6 +35,10 @@ struct ConnectionSpec {
     std::optional<QString> passphrase;
     std::vector<ConnectionSpec> jumps;
     bool useMosh = false;
+    // The running ssh-agent (SSH_AUTH_SOCK when the session connects): its keys are tried first on
+    // every hop, and the target's shell may have it forwarded. Jump entries leave both false.
+    bool useAgent = false;
+    bool forwardAgent = false;
 
     QString title() const { return username + QLatin1Char('@') + host; }
     bool operator==(const ConnectionSpec&) const = default;

@@ -58,6 +58,8 @@ SettingsState SettingsState::fromMap(const QMap<QString, QString>& values, const
         state.terminalFontSize = std::clamp(fontSize, kMinTerminalFontSize, kMaxTerminalFontSize);
     state.windowGeometry = rectFromText(values.value(SettingKeys::windowGeometry));
     state.windowMaximized = values.value(SettingKeys::windowMaximized) == QLatin1String("true");
+    state.useSshAgent = values.value(SettingKeys::useSshAgent) != QLatin1String("false");
+    state.forwardSshAgent = values.value(SettingKeys::forwardSshAgent) == QLatin1String("true");
     return state;
 }
 
@@ -107,6 +109,18 @@ void SettingsController::setConfirmMultiLinePaste(bool enabled) {
     SettingsState next = m_state;
     next.confirmMultiLinePaste = enabled;
     apply(next, SettingKeys::confirmMultiLinePaste, boolText(enabled));
+}
+
+void SettingsController::setUseSshAgent(bool enabled) {
+    SettingsState next = m_state;
+    next.useSshAgent = enabled;
+    apply(next, SettingKeys::useSshAgent, boolText(enabled));
+}
+
+void SettingsController::setForwardSshAgent(bool enabled) {
+    SettingsState next = m_state;
+    next.forwardSshAgent = enabled;
+    apply(next, SettingKeys::forwardSshAgent, boolText(enabled));
 }
 
 void SettingsController::setTerminalFontSize(int size) {

@@ -22,6 +22,9 @@ struct SettingsState {
     // Ask before pasting text with line breaks into a program that does not bracket pastes.
     bool confirmMultiLinePaste = true;
     int terminalFontSize = kDefaultTerminalFontSize;
+    // Keys of the running ssh-agent first at login; the agent forwarded to the servers' shells.
+    bool useSshAgent = true;
+    bool forwardSshAgent = false;
 
     static constexpr int kDefaultTerminalFontSize = 13;
     static constexpr int kMinTerminalFontSize = 6;
@@ -45,6 +48,8 @@ inline const QString confirmMultiLinePaste = QStringLiteral("confirmMultiLinePas
 inline const QString terminalFontSize = QStringLiteral("terminalFontSize");
 inline const QString windowGeometry = QStringLiteral("windowGeometry");
 inline const QString windowMaximized = QStringLiteral("windowMaximized");
+inline const QString useSshAgent = QStringLiteral("useSshAgent");
+inline const QString forwardSshAgent = QStringLiteral("forwardSshAgent");
 } // namespace SettingKeys
 
 // Holds the current settings; every setter notifies at once, then writes through to the table
@@ -60,6 +65,8 @@ class SettingsController : public QObject {
     Q_PROPERTY(int terminalFontSize READ terminalFontSize NOTIFY changed)
     Q_PROPERTY(QRect windowGeometry READ windowGeometry NOTIFY changed)
     Q_PROPERTY(bool windowMaximized READ windowMaximized NOTIFY changed)
+    Q_PROPERTY(bool useSshAgent READ useSshAgent NOTIFY changed)
+    Q_PROPERTY(bool forwardSshAgent READ forwardSshAgent NOTIFY changed)
 public:
     SettingsController(SettingsState initial, SettingsRepo& repo, QObject* parent = nullptr);
 
@@ -73,6 +80,8 @@ public:
     int terminalFontSize() const { return m_state.terminalFontSize; }
     QRect windowGeometry() const { return m_state.windowGeometry; }
     bool windowMaximized() const { return m_state.windowMaximized; }
+    bool useSshAgent() const { return m_state.useSshAgent; }
+    bool forwardSshAgent() const { return m_state.forwardSshAgent; }
 
     void setThemeMode(ThemeMode mode);
     Q_INVOKABLE void setDarkTheme(bool dark) { setThemeMode(dark ? ThemeMode::dark : ThemeMode::light); }
@@ -86,6 +95,8 @@ public:
     Q_INVOKABLE void resetTerminalFontSize() { setTerminalFontSize(SettingsState::kDefaultTerminalFontSize); }
     // geometry: the window's normal (not maximised) place and size. Stores only what changed.
     Q_INVOKABLE void setWindowGeometry(QRect geometry, bool maximized);
+    Q_INVOKABLE void setUseSshAgent(bool enabled);
+    Q_INVOKABLE void setForwardSshAgent(bool enabled);
 
 signals:
     void changed();

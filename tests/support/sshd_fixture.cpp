@@ -124,6 +124,10 @@ void signalTree(pid_t root, int sig) {
 
 } // namespace
 
+pid_t startProcess(const std::vector<std::string>& argv, const std::string& outPath) {
+    return spawn(argv, "/dev/null", outPath, true);
+}
+
 int runProgram(const std::vector<std::string>& argv, const std::string& outPath, const std::string& inPath) {
     const pid_t pid =
         spawn(argv, inPath.empty() ? "/dev/null" : inPath, outPath.empty() ? "/dev/null" : outPath, false);

@@ -95,6 +95,10 @@ private:
 // The whole content of a file; empty when it cannot be read.
 std::string readFile(const std::string& path);
 
+// Starts a program in its own process group, taken down with the test process if that dies first;
+// output goes to outPath. Returns its process id (or -1).
+pid_t startProcess(const std::vector<std::string>& argv, const std::string& outPath);
+
 // Runs a program and waits; returns its exit status (or -1). Output goes to outPath and input
 // comes from inPath when given.
 int runProgram(const std::vector<std::string>& argv, const std::string& outPath = {},

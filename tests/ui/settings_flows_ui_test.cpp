@@ -49,11 +49,14 @@ TEST_F(SettingsFlowsTest, EveryRowShowsWithSectionHeadersInThePrimaryColour) {
                   ui->theme().colors()->property("primary").value<QColor>());
     }
     EXPECT_EQ(titles, QStringList({"Appearance", "Security", "Terminal", "Privacy", "Backup"}));
-    for (const char* row : {"darkThemeSwitch", "terminalSchemeEntry", "appLockSwitch", "knownHostsEntry",
-                            "autoInstallHelperSwitch", "confirmPasteSwitch", "copyHelperEntry",
-                            "crashReportsSwitch", "exportBackupEntry", "importBackupEntry"})
+    for (const char* row :
+         {"darkThemeSwitch", "terminalSchemeEntry", "appLockSwitch", "knownHostsEntry", "useSshAgentSwitch",
+          "forwardSshAgentSwitch", "autoInstallHelperSwitch", "confirmPasteSwitch", "copyHelperEntry",
+          "crashReportsSwitch", "exportBackupEntry", "importBackupEntry"})
         EXPECT_NE(item(row), nullptr) << row;
     EXPECT_FALSE(checked("appLockSwitch"));
+    EXPECT_TRUE(checked("useSshAgentSwitch"));
+    EXPECT_FALSE(checked("forwardSshAgentSwitch"));
     EXPECT_EQ(item("changePinEntry"), nullptr);
     EXPECT_EQ(item("biometricSwitch"), nullptr);
 }
@@ -130,8 +133,16 @@ TEST_F(SettingsFlowsTest, HelperCopyAndSwitchesThatOnlyStoreTheirSetting) {
     EXPECT_TRUE(providers->settingsProvider().autoInstallImageHelper());
     click(item("confirmPasteSwitch"));
     EXPECT_FALSE(providers->settingsProvider().confirmMultiLinePaste());
+    click(item("useSshAgentSwitch"));
+    EXPECT_FALSE(checked("useSshAgentSwitch"));
+    EXPECT_FALSE(providers->settingsProvider().useSshAgent());
+    click(item("forwardSshAgentSwitch"));
+    EXPECT_TRUE(checked("forwardSshAgentSwitch"));
+    EXPECT_TRUE(providers->settingsProvider().forwardSshAgent());
     ASSERT_TRUE(waitFor([&] {
-        return runBlocking(providers->settingsRepoProvider().loadAll()).value("crashReports") == "true";
+        const auto stored = runBlocking(providers->settingsRepoProvider().loadAll());
+        return stored.value("crashReports") == "true" && stored.value("useSshAgent") == "false" &&
+               stored.value("forwardSshAgent") == "true";
     }));
 }
 

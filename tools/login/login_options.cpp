@@ -91,6 +91,8 @@ bool LoginOptions::take(const std::vector<std::string>& args, size_t& i) {
         spec.privateKeyPem = readKey(value());
     else if (a == "--passphrase-env")
         spec.passphrase = fromEnv(value());
+    else if (a == "--agent")
+        spec.useAgent = true; // SSH_AUTH_SOCK's keys first, on every hop
     else if (a == "--jump")
         spec.jumps.push_back(parseJump(value()));
     else if (a == "--known-hosts-dir")

@@ -17,13 +17,13 @@ int parsePort(const std::string& text);
 // Text that may come from the server, made safe to print to a terminal.
 std::string printable(const QString& text);
 
-// How a tool logs in: --host --port --user --password-env --key --passphrase-env --jump
+// How a tool logs in: --host --port --user --password-env --key --passphrase-env --agent --jump
 // --known-hosts-dir --accept-unknown --reject-unknown --ssh-config. Passwords and passphrases come from
 // environment variables named on the command line, never from the command line itself.
 struct LoginOptions {
     static constexpr const char* kUsage =
         "--host H --port P --user U [--password-env NAME] [--key FILE]\n"
-        "    [--passphrase-env NAME] [--jump USER@HOST:PORT[,password-env=NAME][,key=FILE]]...\n"
+        "    [--passphrase-env NAME] [--agent] [--jump USER@HOST:PORT[,password-env=NAME][,key=FILE]]...\n"
         "    [--known-hosts-dir DIR] [--accept-unknown | --reject-unknown]\n"
         "    [--ssh-config FILE (then --host may be an alias, --port and --user optional)]";
 

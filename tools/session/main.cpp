@@ -26,7 +26,8 @@ namespace {
 
 void usage() {
     std::cerr << "usage: ot-session " << tools::LoginOptions::kUsage
-              << "\n    [--mosh] [--cols N --rows N] [--send TEXT]... [--expect TEXT] [--timeout SECONDS]\n"
+              << "\n    [--mosh] [--forward-agent] [--cols N --rows N] [--send TEXT]... [--expect TEXT] "
+                 "[--timeout SECONDS]\n"
                  "    [--forward-local LPORT:HOST:PORT]... [--forward-remote RPORT:HOST:PORT]...\n"
                  "    [--socks LPORT]... [--hold SECONDS] [--image-helper] [--save-images DIR]\n";
 }
@@ -161,6 +162,8 @@ int main(int argc, char** argv) {
             continue;
         if (a == "--mosh")
             login.spec.useMosh = true;
+        else if (a == "--forward-agent")
+            login.spec.forwardAgent = true;
         else if (a == "--cols")
             cols = std::stoi(value());
         else if (a == "--rows")

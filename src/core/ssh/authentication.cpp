@@ -98,10 +98,27 @@ AuthResult passwordMethods(ssh_session session, const QString& password) {
     return result;
 }
 
+// Each key the agent holds, in its order. An agent that cannot sign (it went away, or its user
+// declined) fails the method, not the connection.
+AuthResult agentKeys(ssh_session session, const std::string& socketPath) {
+    if (socketPath.empty() ||
+        ssh_options_set(session, SSH_OPTIONS_IDENTITY_AGENT, socketPath.c_str()) != SSH_OK)
+        return AuthResult::refused;
+    const AuthResult result = outcome(ssh_userauth_agent(session, nullptr));
+    if (result == AuthResult::connectionLost && ssh_is_connected(session))
+        return AuthResult::refused;
+    return result;
+}
+
 } // namespace
 
-AuthResult authenticate(ssh_session session, const PrivateKeys& keys,
-                        const std::optional<QString>& password) {
+AuthResult authenticate(ssh_session session, const std::optional<std::string>& agentSocket,
+                        const PrivateKeys& keys, const std::optional<QString>& password) {
+    if (agentSocket) {
+        const AuthResult result = agentKeys(session, *agentSocket);
+        if (result != AuthResult::refused)
+            return result;
+    }
     for (ssh_key key : keys.keys()) {
         const AuthResult result = outcome(ssh_userauth_publickey(session, nullptr, key));
         if (result != AuthResult::refused)

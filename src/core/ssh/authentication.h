@@ -31,8 +31,10 @@ private:
 
 enum class AuthResult { accepted, refused, connectionLost };
 
-// Public key (each key in order), then the password if one is given (also through keyboard-interactive
-// when the server offers that), then "none".
-AuthResult authenticate(ssh_session session, const PrivateKeys& keys, const std::optional<QString>& password);
+// Public key (the keys of the agent at agentSocket when one is given, then each key in order), then
+// the password if one is given (also through keyboard-interactive when the server offers that), then
+// "none".
+AuthResult authenticate(ssh_session session, const std::optional<std::string>& agentSocket,
+                        const PrivateKeys& keys, const std::optional<QString>& password);
 
 } // namespace otterterm::ssh

@@ -1,6 +1,7 @@
 #include "core/ssh/io_loop.h"
 
 #include "core/remote_locale.h"
+#include "core/ssh/agent_socket.h"
 #include "core/ssh/exec_channel.h"
 #include "core/ssh/session_error.h"
 #include "core/ssh/sftp_channel.h"
@@ -249,7 +250,15 @@ void IoLoop::doHandshake(Credentials credentials, AsyncResult<HostKeyInfo> resul
         return;
     }
     m_password = std::move(credentials.password);
+    if (credentials.agentSocket)
+        m_agentSocket = credentials.agentSocket->toStdString();
     m_session = newClientSession(fd, m_host, m_port, credentials.username.toStdString());
+    ssh_callbacks_init(&m_sessionCallbacks);
+    m_sessionCallbacks.userdata = this;
+    m_sessionCallbacks.channel_open_request_auth_agent_function = [](ssh_session, void* self) {
+        return static_cast<IoLoop*>(self)->acceptAgentChannel();
+    };
+    ssh_set_callbacks(m_session, &m_sessionCallbacks);
     std::string error;
     const auto key = exchangeKeys(m_session, error);
     if (!key) {
@@ -263,9 +272,10 @@ void IoLoop::doHandshake(Credentials credentials, AsyncResult<HostKeyInfo> resul
 void IoLoop::doAuthenticate(AsyncResult<Unit> result) {
     if (failIfClosed(result))
         return;
-    const AuthResult outcome = authenticate(m_session, m_keys, m_password);
+    const AuthResult outcome = authenticate(m_session, m_agentSocket, m_keys, m_password);
     m_keys.clear();
     m_password.reset();
+    m_agentSocket.reset();
     if (outcome == AuthResult::connectionLost) {
         m_dead = true;
         result.reject(sessionError(m_session));
@@ -301,9 +311,12 @@ ssh_channel IoLoop::openSessionChannel(const std::function<std::string(ssh_chann
 }
 
 ssh_channel IoLoop::openSessionChannel(const std::optional<std::string>& command, int cols, int rows,
-                                       std::string& error) {
+                                       bool forwardAgent, std::string& error) {
     return openSessionChannel(
         [&](ssh_channel ch) -> std::string {
+            // Asks for no reply: a server that does not forward agents just leaves it out.
+            if (forwardAgent)
+                ssh_channel_request_auth_agent(ch);
             // Read once: the process's locale does not change while it runs.
             static const auto locale = remoteLocaleVariables(processLocaleVariables());
             // Servers refuse the names they do not accept; that is no reason to fail.
@@ -323,15 +336,18 @@ ssh_channel IoLoop::openSessionChannel(const std::optional<std::string>& command
 }
 
 void IoLoop::doOpenShell(int cols, int rows, const std::optional<std::string>& command,
+                         const std::optional<std::string>& forwardedAgent,
                          AsyncResult<std::shared_ptr<SshChannel>> result) {
     if (failIfClosed(result))
         return;
     std::string error;
-    ssh_channel ch = openSessionChannel(command, cols, rows, error);
+    ssh_channel ch = openSessionChannel(command, cols, rows, forwardedAgent.has_value(), error);
     if (!ch) {
         result.reject(error);
         return;
     }
+    if (forwardedAgent)
+        m_forwardedAgent = forwardedAgent;
     const int id = ++m_nextId;
     auto handle = std::make_shared<SshChannel>(shared_from_this(), id);
     auto channel = std::make_unique<StreamChannel>(ch, m_activity, handle);
@@ -345,12 +361,29 @@ void IoLoop::doExec(const std::string& command, AsyncResult<QByteArray> result) 
     if (failIfClosed(result))
         return;
     std::string error;
-    ssh_channel ch = openSessionChannel(command, 0, 0, error);
+    ssh_channel ch = openSessionChannel(command, 0, 0, false, error);
     if (!ch) {
         result.reject(error);
         return;
     }
     m_channels.emplace(++m_nextId, std::make_unique<ExecChannel>(ch, m_activity, result));
+}
+
+ssh_channel IoLoop::acceptAgentChannel() {
+    if (!m_forwardedAgent)
+        return nullptr;
+    const int fd = connectToAgent(*m_forwardedAgent);
+    if (fd < 0)
+        return nullptr;
+    ssh_channel ch = ssh_channel_new(m_session);
+    if (!ch) {
+        ::close(fd);
+        return nullptr;
+    }
+    // Served like a tunnel: the agent's socket on one side, the channel on the other.
+    m_channels.emplace(++m_nextId, std::make_unique<TunnelChannel>(ch, m_activity, fd));
+    m_activity.packetsArrived = true;
+    return ch;
 }
 
 void IoLoop::doOpenSftp(AsyncResult<std::shared_ptr<SftpClient>> result) {

@@ -47,8 +47,10 @@ public:
     void adoptSocket(int fd, std::string host, int port);
     void doHandshake(Credentials credentials, AsyncResult<HostKeyInfo> result);
     void doAuthenticate(AsyncResult<Unit> result);
-    // With a command: an exec request without a pseudo-terminal; else a pty and a shell.
+    // With a command: an exec request without a pseudo-terminal; else a pty and a shell, which asks
+    // for agent forwarding when given the local agent's socket.
     void doOpenShell(int cols, int rows, const std::optional<std::string>& command,
+                     const std::optional<std::string>& forwardedAgent,
                      AsyncResult<std::shared_ptr<SshChannel>> result);
     void doExec(const std::string& command, AsyncResult<QByteArray> result);
     void doOpenTunnel(const std::string& host, int port, AsyncResult<int> result);
@@ -81,7 +83,10 @@ private:
     // Opens a session channel running the command, or a shell on a pty of that size; on failure
     // returns null with the reason in error.
     ssh_channel openSessionChannel(const std::optional<std::string>& command, int cols, int rows,
-                                   std::string& error);
+                                   bool forwardAgent, std::string& error);
+    // A connection the server opens to the forwarded agent, piped to the local one; null refuses it
+    // (forwarding was not asked for, or the local agent cannot be reached).
+    ssh_channel acceptAgentChannel();
     // Opens a session channel and runs start on it, which returns the reason when it fails.
     ssh_channel openSessionChannel(const std::function<std::string(ssh_channel)>& start, std::string& error);
     void endChannel(std::map<int, std::unique_ptr<IoChannel>>::iterator it, const std::string& error);
@@ -98,6 +103,9 @@ private:
     bool m_dead = false;
     std::optional<QString> m_password;
     PrivateKeys m_keys;
+    std::optional<std::string> m_agentSocket;    // whose keys authentication tries first
+    std::optional<std::string> m_forwardedAgent; // set once a shell asked for agent forwarding
+    ssh_callbacks_struct m_sessionCallbacks{};
     int m_fd = -1; // transport socket until the handshake hands it to libssh
     std::string m_host;
     int m_port = 22;

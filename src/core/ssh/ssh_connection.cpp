@@ -51,16 +51,20 @@ AsyncResult<Unit> SshConnection::authenticate() {
     return request<Unit>(m_closed, *m_loop, [](IoLoop& loop, auto result) { loop.doAuthenticate(result); });
 }
 
-AsyncResult<std::shared_ptr<SshChannel>> SshConnection::openShell(int cols, int rows) {
-    return request<std::shared_ptr<SshChannel>>(m_closed, *m_loop, [cols, rows](IoLoop& loop, auto result) {
-        loop.doOpenShell(cols, rows, std::nullopt, result);
-    });
+AsyncResult<std::shared_ptr<SshChannel>> SshConnection::openShell(int cols, int rows,
+                                                                  std::optional<QString> forwardedAgent) {
+    std::optional<std::string> agent =
+        forwardedAgent ? std::optional(forwardedAgent->toStdString()) : std::nullopt;
+    return request<std::shared_ptr<SshChannel>>(m_closed, *m_loop,
+                                                [cols, rows, agent](IoLoop& loop, auto result) {
+                                                    loop.doOpenShell(cols, rows, std::nullopt, agent, result);
+                                                });
 }
 
 AsyncResult<std::shared_ptr<SshChannel>> SshConnection::openExec(const QString& command) {
     return request<std::shared_ptr<SshChannel>>(m_closed, *m_loop,
                                                 [command = command.toStdString()](IoLoop& loop, auto result) {
-                                                    loop.doOpenShell(0, 0, command, result);
+                                                    loop.doOpenShell(0, 0, command, std::nullopt, result);
                                                 });
 }
 

@@ -24,6 +24,8 @@ struct Credentials {
     std::optional<QString> password;
     std::optional<QString> privateKeyPem;
     std::optional<QString> passphrase;
+    // The socket of the running ssh-agent whose keys are tried first; none tries no agent.
+    std::optional<QString> agentSocket;
 };
 
 // One SSH connection, owned by its own I/O thread that runs libssh and all of the connection's
@@ -43,11 +45,14 @@ public:
     // server's host key. Authentication waits for authenticate(), so nothing is sent before the UI
     // accepted the key.
     AsyncResult<HostKeyInfo> handshake(const Credentials& credentials);
-    // Public key (each parsed key in order), then the password if one is set, then "none".
+    // Public key (the agent's keys, then each parsed key in order), then the password if one is
+    // set, then "none".
     AsyncResult<Unit> authenticate();
 
-    // A session channel with a pseudo-terminal and a shell.
-    AsyncResult<std::shared_ptr<SshChannel>> openShell(int cols, int rows);
+    // A session channel with a pseudo-terminal and a shell. With an agent socket the shell asks for
+    // agent forwarding, and the agent connections the server opens from then on are piped to it.
+    AsyncResult<std::shared_ptr<SshChannel>> openShell(int cols, int rows,
+                                                       std::optional<QString> forwardedAgent = std::nullopt);
     // A session channel running a command without a pseudo-terminal, streamed like a shell.
     AsyncResult<std::shared_ptr<SshChannel>> openExec(const QString& command);
     // Runs a command without a pseudo-terminal and yields its stdout once the channel ends.

@@ -184,6 +184,8 @@ QCoro::Task<> connectToServer(QPointer<ConnectionContext> context, ConnectionSer
     // Not waited for: the last-used time is a side matter of opening the host.
     services.servers.touch(server.id);
     const bool autoInstall = services.autoInstallImageHelper ? services.autoInstallImageHelper() : false;
+    if (services.agentSettings)
+        services.agentSettings().applyTo(spec);
     SshSession* session = openSession(context, services.sessions, spec, autoInstall);
     session->setReconnectSpec(savedHostReconnect(context, services.servers, services.identities, server.id));
 }

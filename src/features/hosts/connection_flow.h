@@ -76,12 +76,24 @@ public:
     virtual QCoro::Task<bool> askHostKey(HostKeyPromptModel model, QObject* owner) = 0;
 };
 
+// The ssh-agent settings, as a new session takes them.
+struct AgentSettings {
+    bool use = false;
+    bool forward = false;
+
+    void applyTo(ConnectionSpec& spec) const {
+        spec.useAgent = use;
+        spec.forwardAgent = forward;
+    }
+};
+
 // The services the flow uses, taken from the service container by the caller.
 struct ConnectionServices {
     ServersRepo& servers;
     IdentitiesRepo& identities;
     SshSessionManager& sessions;
     std::function<bool()> autoInstallImageHelper; // the setting's current value
+    std::function<AgentSettings()> agentSettings; // their current values
 };
 
 // Opens a session for a saved host: builds its connection settings (asking for a password when the

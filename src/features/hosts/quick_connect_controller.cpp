@@ -163,6 +163,8 @@ QCoro::Task<> QuickConnectController::finish(ConnectResult result) {
         if (m_services.hideHostList)
             m_services.hideHostList();
         const bool autoInstall = m_services.autoInstallImageHelper && m_services.autoInstallImageHelper();
+        if (m_services.agentSettings)
+            m_services.agentSettings().applyTo(result.spec);
         SshSession* session = openSession(m_services.home, m_services.sessions, result.spec, autoInstall);
         // A saved host reconnects like one opened from the list, with its secrets from the store.
         session->setReconnectSpec(savedId ? savedHostReconnect(m_services.home, m_services.hosts.servers,

@@ -53,6 +53,7 @@ public:
         QPointer<ConnectionContext> home;
         std::function<bool()> autoInstallImageHelper;
         std::function<void()> hideHostList;
+        std::function<AgentSettings()> agentSettings;
     };
 
     explicit QuickConnectController(Services services, QObject* parent = nullptr);

@@ -77,6 +77,20 @@ Page {
                 arrow: true
                 onClicked: page.openKnownHosts()
             }
+            SettingsSwitch {
+                objectName: "useSshAgentSwitch"
+                text: "Use SSH agent"
+                subtitle: "Tries the keys of the running ssh-agent first when logging in"
+                on: AppSettings.useSshAgent
+                onSwitched: on => AppSettings.setUseSshAgent(on)
+            }
+            SettingsSwitch {
+                objectName: "forwardSshAgentSwitch"
+                text: "Forward SSH agent"
+                subtitle: "Lets the servers you log in to use your agent's keys; their administrators can use them too while you are connected"
+                on: AppSettings.forwardSshAgent
+                onSwitched: on => AppSettings.setForwardSshAgent(on)
+            }
 
             SettingsSection {
                 title: "Terminal"

@@ -1,5 +1,6 @@
 // The ot-session command line, as scripts and interoperability checks use it.
 #include "loopback.h"
+#include "ssh_agent_fixture.h"
 #include "sshd_fixture.h"
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
+using otterterm::test::generateKey;
 using otterterm::test::readFile;
 using otterterm::test::runProgram;
 using otterterm::test::SshServer;
@@ -116,6 +118,37 @@ TEST(OtSessionToolTest, ReachesAHostBehindTwoProxyJumpHopsByItsAlias) {
     EXPECT_EQ(refused, 2);
     EXPECT_NE(readFile(out).find("loop: ProxyJump loops back to \"loop\""), std::string::npos)
         << readFile(out);
+}
+
+// --agent logs in with nothing but a key of the agent that SSH_AUTH_SOCK names; --forward-agent lets
+// the server's ssh-add see it.
+TEST(OtSessionToolTest, LogsInWithAnAgentKeyOnlyAndForwardsTheAgent) {
+    SshServer target;
+    target.start();
+    TempDir dir;
+    const auto key = generateKey(dir.path(), "agent-only", "ed25519");
+    target.authorizeKey(key.publicKeyLine);
+    otterterm::test::SshAgent agent;
+    ASSERT_TRUE(agent.add(key));
+    auto session = [&](std::vector<std::string> extra, const std::string& out) {
+        std::vector<std::string> argv = {
+            OT_SESSION_PATH, "--host",      "127.0.0.1",         "--port",   std::to_string(target.port()),
+            "--user",        target.user(), "--known-hosts-dir", dir.path(), "--accept-unknown",
+            "--timeout",     "30"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return runProgram(argv, out);
+    };
+    const std::string out = dir.path() + "/agent.txt";
+    const int rc =
+        session({"--agent", "--forward-agent", "--send", "ssh-add -l\\n", "--expect", key.fingerprint}, out);
+    const std::string text = readFile(out);
+    EXPECT_EQ(rc, 0) << text;
+    EXPECT_NE(text.find("state: connected"), std::string::npos) << text;
+
+    const std::string without = dir.path() + "/without.txt";
+    EXPECT_EQ(session({}, without), 1);
+    EXPECT_NE(readFile(without).find("[error] All authentication methods failed"), std::string::npos)
+        << readFile(without);
 }
 
 // libssh reads the OpenSSH known_hosts of the user running it (found through the password database,

@@ -81,8 +81,9 @@ protected:
         }
         return "none";
     }
-    void connect(qint64 id) {
-        ConnectionServices services{servers, identities, sessions, [] { return false; }};
+    void connect(qint64 id, AgentSettings agent = {}) {
+        ConnectionServices services{servers, identities, sessions, [] { return false; },
+                                    [agent] { return agent; }};
         runBlocking(connectToServer(QPointer<ConnectionContext>(&screen), services, host(id)));
     }
 
@@ -193,6 +194,23 @@ TEST_F(ConnectionFlowTest, SuccessOpensTheSessionAndMarksTheHostUsed) {
     ASSERT_EQ(sessions.sessions().size(), 1);
     EXPECT_EQ(sessions.sessions()[0]->spec().password, QString("secret"));
     EXPECT_TRUE(test::waitUntil([&] { return host(id).lastUsedAt.has_value(); }));
+}
+
+TEST_F(ConnectionFlowTest, AgentSettingsGoToTheTargetWhichTriesTheAgentOnEveryHop) {
+    const qint64 pw = addIdentity("pw", "password", "secret");
+    const qint64 jump = addHost("j", pw);
+    const qint64 id = addHost("a", pw, jump);
+    connect(id, {true, true});
+    connect(id, {false, false});
+    ASSERT_EQ(sessions.sessions().size(), 2);
+    const ConnectionSpec& with = sessions.sessions()[0]->spec();
+    EXPECT_TRUE(with.useAgent);
+    EXPECT_TRUE(with.forwardAgent);
+    ASSERT_EQ(with.jumps.size(), 1u);
+    EXPECT_FALSE(with.jumps[0].useAgent);
+    EXPECT_FALSE(with.jumps[0].forwardAgent);
+    EXPECT_FALSE(sessions.sessions()[1]->spec().useAgent);
+    EXPECT_FALSE(sessions.sessions()[1]->spec().forwardAgent);
 }
 
 TEST_F(ConnectionFlowTest, MissingJumpHostRowPassesTheErrorOn) {

@@ -43,6 +43,10 @@ TEST(SettingsStateTest, ReadRulesFallBackToDefaults) {
              s.windowGeometry = QRect(-20, 40, 900, 600);
              s.windowMaximized = true;
          })},
+        {{{"useSshAgent", "false"}}, with([](SettingsState& s) { s.useSshAgent = false; })},
+        {{{"useSshAgent", "no"}}, defaults},
+        {{{"forwardSshAgent", "true"}}, with([](SettingsState& s) { s.forwardSshAgent = true; })},
+        {{{"forwardSshAgent", "yes"}}, defaults},
         {{{"windowGeometry", "10,10,0,600"}}, defaults},
         {{{"windowGeometry", "10,10,900"}}, defaults},
         {{{"windowGeometry", "10,x,900,600"}}, defaults},
@@ -75,12 +79,18 @@ TEST_F(SettingsControllerTest, SettersNotifyAtOnceAndWriteThrough) {
     EXPECT_TRUE(controller.sidebarOpen());
     controller.setTerminalFontSize(100);
     EXPECT_EQ(controller.terminalFontSize(), 48);
+    controller.setUseSshAgent(false);
+    controller.setForwardSshAgent(true);
+    EXPECT_FALSE(controller.useSshAgent());
+    EXPECT_TRUE(controller.forwardSshAgent());
 
     QMap<QString, QString> stored;
     ASSERT_TRUE(test::waitUntil([&] {
         stored = runBlocking(repo.loadAll());
-        return stored.size() == 4;
+        return stored.size() == 6;
     }));
+    EXPECT_EQ(stored.value("useSshAgent"), "false");
+    EXPECT_EQ(stored.value("forwardSshAgent"), "true");
     EXPECT_EQ(stored.value("themeMode"), "light");
     EXPECT_EQ(stored.value("sidebarOpen"), "true");
     EXPECT_EQ(stored.value("terminalScheme"), "Dracula");

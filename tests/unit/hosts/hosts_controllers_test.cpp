@@ -551,9 +551,9 @@ TEST_F(HostEditorTest, FailedSaveKeepsTheEditorOpenWithAMessage) {
 class QuickConnectTest : public HostsTest {
 protected:
     QuickConnectTest() {
-        controller = std::make_unique<QuickConnectController>(
-            QuickConnectController::Services{services(), sessions, QPointer<ConnectionContext>(&home),
-                                             [] { return false; }, [this] { ++hides; }});
+        controller = std::make_unique<QuickConnectController>(QuickConnectController::Services{
+            services(), sessions, QPointer<ConnectionContext>(&home), [] { return false; },
+            [this] { ++hides; }, [this] { return agent; }});
     }
     void fill(bool useKey, const QString& label) {
         controller->openConnectDialog();
@@ -576,6 +576,7 @@ protected:
     SshSessionManager sessions{knownHosts.get()};
     FakeHome home;
     int hides = 0;
+    AgentSettings agent;
     std::unique_ptr<QuickConnectController> controller;
 };
 
@@ -675,6 +676,18 @@ TEST_F(QuickConnectTest, KeyAndPasswordIdentities) {
     EXPECT_FALSE(identity.keyType);
     EXPECT_EQ(runBlocking(identities.readSecret(identity.id)), QString("hunter2"));
     EXPECT_EQ(sessions.sessions().size(), 2);
+}
+
+TEST_F(QuickConnectTest, EachSessionTakesTheAgentSettingsOfItsOpening) {
+    const AgentSettings cases[] = {{true, false}, {false, true}, {false, false}};
+    for (const AgentSettings& c : cases) {
+        agent = c;
+        fill(false, "");
+        connectAndWait();
+        const ConnectionSpec& opened = sessions.sessions().last()->spec();
+        EXPECT_EQ(opened.useAgent, c.use);
+        EXPECT_EQ(opened.forwardAgent, c.forward);
+    }
 }
 
 TEST_F(QuickConnectTest, FailedSaveIsShownAndTheSessionStillOpens) {
