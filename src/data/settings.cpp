@@ -74,6 +74,12 @@ void SettingsController::apply(SettingsState next, const QString& key, const QSt
     writeSetting(m_repo, key, value);
 }
 
+void SettingsController::applyFlag(bool SettingsState::*field, const QString& key, bool value) {
+    SettingsState next = m_state;
+    next.*field = value;
+    apply(next, key, boolText(value));
+}
+
 void SettingsController::setThemeMode(ThemeMode mode) {
     SettingsState next = m_state;
     next.themeMode = mode;
@@ -88,39 +94,27 @@ void SettingsController::setScheme(const QString& name) {
 }
 
 void SettingsController::setCrashReports(bool enabled) {
-    SettingsState next = m_state;
-    next.crashReportsEnabled = enabled;
-    apply(next, SettingKeys::crashReports, boolText(enabled));
+    applyFlag(&SettingsState::crashReportsEnabled, SettingKeys::crashReports, enabled);
 }
 
 void SettingsController::setSidebarOpen(bool open) {
-    SettingsState next = m_state;
-    next.sidebarOpen = open;
-    apply(next, SettingKeys::sidebarOpen, boolText(open));
+    applyFlag(&SettingsState::sidebarOpen, SettingKeys::sidebarOpen, open);
 }
 
 void SettingsController::setAutoInstallImageHelper(bool enabled) {
-    SettingsState next = m_state;
-    next.autoInstallImageHelper = enabled;
-    apply(next, SettingKeys::autoInstallImageHelper, boolText(enabled));
+    applyFlag(&SettingsState::autoInstallImageHelper, SettingKeys::autoInstallImageHelper, enabled);
 }
 
 void SettingsController::setConfirmMultiLinePaste(bool enabled) {
-    SettingsState next = m_state;
-    next.confirmMultiLinePaste = enabled;
-    apply(next, SettingKeys::confirmMultiLinePaste, boolText(enabled));
+    applyFlag(&SettingsState::confirmMultiLinePaste, SettingKeys::confirmMultiLinePaste, enabled);
 }
 
 void SettingsController::setUseSshAgent(bool enabled) {
-    SettingsState next = m_state;
-    next.useSshAgent = enabled;
-    apply(next, SettingKeys::useSshAgent, boolText(enabled));
+    applyFlag(&SettingsState::useSshAgent, SettingKeys::useSshAgent, enabled);
 }
 
 void SettingsController::setForwardSshAgent(bool enabled) {
-    SettingsState next = m_state;
-    next.forwardSshAgent = enabled;
-    apply(next, SettingKeys::forwardSshAgent, boolText(enabled));
+    applyFlag(&SettingsState::forwardSshAgent, SettingKeys::forwardSshAgent, enabled);
 }
 
 void SettingsController::setTerminalFontSize(int size) {

@@ -103,6 +103,7 @@ signals:
 
 private:
     void apply(SettingsState next, const QString& key, const QString& value);
+    void applyFlag(bool SettingsState::*field, const QString& key, bool value);
 
     SettingsState m_state;
     SettingsRepo& m_repo;

@@ -5,6 +5,7 @@
 #include "ssh_agent_fixture.h"
 #include "sshd_fixture.h"
 #include "temp_app_dirs.h"
+#include "test_logins.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +23,8 @@ bool waitUntil(const auto& done, int timeoutMs = 20000) {
 
 // The test account with no password and no key: only an agent can log it in.
 ConnectionSpec bareLogin(const SshServer& server) {
-    ConnectionSpec spec;
-    spec.host = QString::fromStdString(server.host());
-    spec.port = server.port();
-    spec.username = QString::fromStdString(server.user());
+    ConnectionSpec spec = test::passwordLogin(server);
+    spec.password.reset();
     return spec;
 }
 
@@ -53,9 +52,7 @@ protected:
     }
 
     SshSession* settledSession(const ConnectionSpec& spec) {
-        SshSession* s = m_manager->open(
-            spec, [](QString, int, QString, QString, HostKeyStatus) -> QCoro::Task<bool> { co_return true; },
-            false);
+        SshSession* s = m_manager->open(spec, test::trustHostKey, false);
         EXPECT_TRUE(waitUntil([&] { return s->state() != SessionState::connecting; }));
         return s;
     }
