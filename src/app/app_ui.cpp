@@ -23,8 +23,10 @@ AppUi::AppUi(Providers& providers, QObject* parent)
     , m_quickConnect({hostsServices(), providers.sessionManagerProvider(), &m_prompts,
                       [this] { return m_providers.settingsProvider().autoInstallImageHelper(); },
                       [this] { m_home.hideHostList(); }, [this] { return agentSettings(); }})
-    , m_reconnector(providers.sessionManagerProvider(), &m_prompts,
-                    [this] { return m_providers.settingsProvider().autoInstallImageHelper(); })
+    , m_reconnector(
+          providers.sessionManagerProvider(), &m_prompts,
+          [this] { return m_providers.settingsProvider().autoInstallImageHelper(); },
+          [this] { return agentSettings(); })
     , m_settingsScreen({providers.appLockProvider(), providers.backupServiceProvider(),
                         providers.fileDialogsProvider(),
                         [this](const QString& text) { m_messages.show(text); },

@@ -33,11 +33,13 @@ ReconnectSpec quickConnectReconnect(QPointer<ConnectionContext> context, Connect
 }
 
 SessionReconnector::SessionReconnector(SshSessionManager& sessions, QPointer<ConnectionContext> context,
-                                       std::function<bool()> autoInstallImageHelper, QObject* parent)
+                                       std::function<bool()> autoInstallImageHelper,
+                                       std::function<AgentSettings()> agentSettings, QObject* parent)
     : QObject(parent)
     , m_sessions(sessions)
     , m_context(std::move(context))
-    , m_autoInstallImageHelper(std::move(autoInstallImageHelper)) {}
+    , m_autoInstallImageHelper(std::move(autoInstallImageHelper))
+    , m_agentSettings(std::move(agentSettings)) {}
 
 QCoro::Task<> SessionReconnector::reconnect(QPointer<SshSession> session) {
     if (!session || session->state() != SessionState::disconnected || !session->reconnectSpec() ||
@@ -61,6 +63,8 @@ QCoro::Task<> SessionReconnector::reconnect(QPointer<SshSession> session) {
     m_pending.remove(id);
     if (spec && session && shown(m_context)) {
         const bool autoInstall = m_autoInstallImageHelper && m_autoInstallImageHelper();
+        if (m_agentSettings)
+            m_agentSettings().applyTo(*spec);
         reopenSession(m_context, m_sessions, session, *spec, autoInstall);
     }
 }

@@ -15,13 +15,14 @@ namespace otterterm {
 ReconnectSpec quickConnectReconnect(QPointer<ConnectionContext> context, ConnectionSpec spec);
 
 // Reconnects disconnected tabs in place, one attempt per tab at a time: makes the tab's connection
-// settings again and replaces its session. A failure before the new session starts is shown as
-// "Failed to connect: " and leaves the tab disconnected.
+// settings again (with the agent settings of now) and replaces its session. A failure before the new session
+// starts is shown as "Failed to connect: " and leaves the tab disconnected.
 class SessionReconnector : public QObject {
     Q_OBJECT
 public:
     SessionReconnector(SshSessionManager& sessions, QPointer<ConnectionContext> context,
-                       std::function<bool()> autoInstallImageHelper, QObject* parent = nullptr);
+                       std::function<bool()> autoInstallImageHelper,
+                       std::function<AgentSettings()> agentSettings = {}, QObject* parent = nullptr);
 
     QCoro::Task<> reconnect(QPointer<SshSession> session);
 
@@ -29,6 +30,7 @@ private:
     SshSessionManager& m_sessions;
     QPointer<ConnectionContext> m_context;
     std::function<bool()> m_autoInstallImageHelper;
+    std::function<AgentSettings()> m_agentSettings;
     QSet<QString> m_pending; // ids of the sessions being reconnected
 };
 

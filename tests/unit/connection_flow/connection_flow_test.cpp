@@ -262,7 +262,8 @@ protected:
         return spec;
     }
 
-    SessionReconnector reconnector{sessions, &screen, [] { return false; }};
+    AgentSettings agentNow;
+    SessionReconnector reconnector{sessions, &screen, [] { return false; }, [this] { return agentNow; }};
 };
 
 TEST_F(ReconnectTest, ASavedHostReconnectsInItsTabBelowTheOldOutputAndAsksThePasswordAgain) {
@@ -305,6 +306,16 @@ TEST_F(ReconnectTest, ASavedHostReconnectsInItsTabBelowTheOldOutputAndAsksThePas
     EXPECT_EQ(screen.passwordTitles.size(), 3);
     EXPECT_EQ(tab(0)->spec().password, QString("third"));
     EXPECT_TRUE(test::waitUntil([&] { return host(a).lastUsedAt.has_value(); }));
+}
+
+TEST_F(ReconnectTest, TheNewSessionTakesTheAgentSettingsOfNow) {
+    connect(addHost("a", addIdentity("pw", "password", "secret")), {true, true});
+    ASSERT_TRUE(test::waitUntil([&] { return ended(0); }));
+    agentNow = {false, true};
+    reconnect(0);
+    ASSERT_EQ(sessions.sessions().size(), 1);
+    EXPECT_FALSE(tab(0)->spec().useAgent);
+    EXPECT_TRUE(tab(0)->spec().forwardAgent);
 }
 
 TEST_F(ReconnectTest, AReconnectThatCannotStartLeavesTheTabAsItWas) {
