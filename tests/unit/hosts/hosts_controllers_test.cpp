@@ -18,11 +18,16 @@ class FakeHome : public ConnectionContext {
 public:
     bool isShown() const override { return shown; }
     void showMessage(const QString& text) override { messages << text; }
-    QCoro::Task<std::optional<QString>> askPassword(PasswordPromptModel) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> askPassword(PasswordPromptModel model) override {
+        passwordTitles << model.title;
+        co_return password;
+    }
     QCoro::Task<bool> askHostKey(HostKeyPromptModel, QObject*) override { co_return false; }
 
     bool shown = true;
     QStringList messages;
+    QStringList passwordTitles;
+    std::optional<QString> password; // the answer to every password question; none cancels
 };
 
 class HostsTest : public ::testing::Test, protected test::TestRepos {
@@ -699,6 +704,28 @@ TEST_F(QuickConnectTest, FailedSaveIsShownAndTheSessionStillOpens) {
     EXPECT_TRUE(runBlocking(servers.getAll()).isEmpty());
     EXPECT_TRUE(runBlocking(identities.getAll()).isEmpty());
     EXPECT_EQ(sessions.sessions().size(), 1);
+}
+
+// The secrets are gone from the sessions once their connections fail; a reconnect makes them again.
+TEST_F(QuickConnectTest, ReconnectAsksThePasswordAgainOrReadsTheSavedHost) {
+    fill(false, "");
+    controller->setPassword("typed");
+    connectAndWait();
+    fill(false, "lab");
+    controller->setPassword("stored");
+    connectAndWait();
+    ASSERT_EQ(sessions.sessions().size(), 2);
+    ASSERT_TRUE(sessions.sessions()[0]->reconnectSpec() && sessions.sessions()[1]->reconnectSpec());
+
+    home.password = QString("retyped");
+    const ConnectionSpec unsaved = runBlocking(sessions.sessions()[0]->reconnectSpec()());
+    EXPECT_EQ(unsaved.password, QString("retyped"));
+    EXPECT_EQ(unsaved.username, "bob");
+    EXPECT_EQ(home.passwordTitles, QStringList{"Password for bob@127.0.0.1"});
+
+    const ConnectionSpec saved = runBlocking(sessions.sessions()[1]->reconnectSpec()());
+    EXPECT_EQ(saved.password, QString("stored"));
+    EXPECT_EQ(home.passwordTitles.size(), 1);
 }
 
 TEST_F(QuickConnectTest, NothingHappensOnceTheHomeWindowIsGone) {
