@@ -10,9 +10,12 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QQuickWindow>
 #include <QStyleHints>
 #include <QTimerEvent>
 #include <algorithm>
+#include <cmath>
 
 namespace otterterm {
 
@@ -21,6 +24,7 @@ namespace t = terminal;
 namespace {
 
 constexpr int kFrameMs = 16;
+constexpr int kBlinkMs = 530;      // each phase of a blinking cursor
 constexpr int kMaxSyncFrames = 10; // synchronized output may hold painting back this long at most
 constexpr int kWheelLines = 3;
 constexpr int kAutoScrollMs = 50;
@@ -55,16 +59,6 @@ constexpr std::pair<int, t::Key> kSpecialKeys[] = {
     {Qt::Key_Enter, t::Key::Enter},
     {Qt::Key_Escape, t::Key::Escape},
 };
-
-QString cellString(const t::RowView& row, int x) {
-    const t::Cell& c = row.cells[std::size_t(x)];
-    QString s = QString::fromUcs4(&c.ch, 1);
-    if (c.attrs & t::attr::kHasCombining)
-        for (const auto& [col, marks] : row.combining)
-            if (col == x)
-                s += QString::fromUcs4(marks.data(), qsizetype(marks.size()));
-    return s;
-}
 
 } // namespace
 
@@ -101,10 +95,20 @@ TerminalView::TerminalView(QQuickItem* parent)
 }
 
 void TerminalView::updateMetrics() {
-    QFontMetricsF fm(m_font);
+    m_glyphs = std::make_unique<GlyphCache>(m_font);
+    QFontMetricsF fm(m_glyphs->primary());
     m_cellWidth = std::max<qreal>(1, fm.horizontalAdvance(QLatin1Char('M')));
     m_cellHeight = m_font.pixelSize() * kLineHeight;
     m_ascent = (m_cellHeight - fm.height()) / 2 + fm.ascent();
+    RowMetrics& m = m_metrics;
+    m.cellWidth = m_cellWidth;
+    m.cellHeight = m_cellHeight;
+    m.ascent = m_ascent;
+    m.lineWidth = std::max<qreal>(1, std::round(fm.lineWidth()));
+    // Room for the second line of a double underline inside the row.
+    m.underline = std::min(m_ascent + std::max<qreal>(1, fm.underlinePos()), m_cellHeight - 3 * m.lineWidth);
+    m.strike = m_ascent - fm.strikeOutPos();
+    redrawRows(true);
 }
 
 void TerminalView::setFontSize(int pixels) {
@@ -114,7 +118,6 @@ void TerminalView::setFontSize(int pixels) {
     updateMetrics();
     fitToSize(); // the remote side learns the new size in cells
     emit fontSizeChanged();
-    update();
 }
 
 TerminalView::~TerminalView() = default;
@@ -126,14 +129,18 @@ void TerminalView::setTerminal(t::Terminal* terminal) {
     m_lastScrolled = m_term ? m_term->linesScrolled() : 0;
     m_selection.clear();
     m_hoveredLink.reset();
+    m_paintedCursor = {};
     if (m_term) {
         m_term->setDefaultColors(m_palette[Foreground], m_palette[Background]);
+        // The terminal may outlive the view.
+        m_term->onChanged = [self = QPointer<TerminalView>(this)] {
+            if (self)
+                self->scheduleFrame();
+        };
         fitToSize();
-        m_frameTimer.start(kFrameMs, this);
-    } else {
-        m_frameTimer.stop();
     }
-    update();
+    redrawRows(true);
+    updateBlinking();
 }
 
 QVariantList TerminalView::colors() const {
@@ -160,7 +167,7 @@ void TerminalView::setPalette(const Palette& palette) {
     if (m_term)
         m_term->setDefaultColors(m_palette[Foreground], m_palette[Background]);
     emit colorsChanged();
-    update();
+    redrawRows(true);
 }
 
 int TerminalView::maxScrollOffset() const {
@@ -178,23 +185,23 @@ void TerminalView::setScrollOffset(int offset) {
         return;
     m_scrollBack = back;
     emit scrollChanged();
-    update();
+    scheduleFrame();
 }
 
 void TerminalView::setSearchHits(t::SearchHits hits) {
     m_searchHits = std::move(hits);
     m_currentHit = 0;
-    update();
+    redrawRows(true);
 }
 
 void TerminalView::setCurrentSearchHit(std::size_t index) {
     m_currentHit = index;
-    update();
+    redrawRows(true);
 }
 
 void TerminalView::setSearchHitsShown(bool shown) {
     m_searchHitsShown = shown;
-    update();
+    redrawRows(true);
 }
 
 void TerminalView::scrollIntoView(int first, int last, int focus) {
@@ -237,9 +244,19 @@ void TerminalView::followOutput() {
     m_lastHistory = history;
 }
 
-void TerminalView::outputArrived() {
-    if (m_term && !m_frameTimer.isActive())
-        m_frameTimer.start(kFrameMs, this);
+void TerminalView::scheduleFrame() {
+    if (!m_term || m_frameTimer.isActive())
+        return;
+    const qint64 since = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : kFrameMs;
+    m_frameTimer.start(int(std::max<qint64>(0, kFrameMs - since)), this);
+}
+
+void TerminalView::redrawRows(bool relayout) {
+    for (PaintedRow& row : m_rows) {
+        row.drawn = false;
+        row.laidOut = row.laidOut && !relayout;
+    }
+    scheduleFrame();
 }
 
 void TerminalView::timerEvent(QTimerEvent* event) {
@@ -247,19 +264,24 @@ void TerminalView::timerEvent(QTimerEvent* event) {
         autoScroll();
         return;
     }
+    if (event->timerId() == m_blinkTimer.timerId()) {
+        m_blinkOn = !m_blinkOn;
+        updateCursor();
+        return;
+    }
     if (event->timerId() != m_frameTimer.timerId() || !m_term) {
         QQuickPaintedItem::timerEvent(event);
         return;
     }
-    if (m_term->changeCount() == m_paintedChanges)
-        return;
+    m_frameTimer.stop();
     if (m_term->modes().synchronizedOutput && m_syncFrames < kMaxSyncFrames) {
+        // The program is drawing a frame of its own: wait for it, a while at most.
         ++m_syncFrames;
+        m_frameTimer.start(kFrameMs, this);
         return;
     }
     m_syncFrames = 0;
-    followOutput();
-    update();
+    refresh();
 }
 
 void TerminalView::fitToSize() {
@@ -277,142 +299,223 @@ void TerminalView::fitToSize() {
 void TerminalView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
     fitToSize();
-    update();
+    redrawRows(false);
+    refresh();
 }
 
-QColor TerminalView::cellColor(std::uint32_t packed, bool foreground, bool bold) const {
-    if (t::color::isDefault(packed))
-        return QColor::fromRgba(m_palette[foreground ? Foreground : Background]);
-    if (t::color::isRgb(packed))
-        return QColor((packed >> 16) & 0xFF, (packed >> 8) & 0xFF, packed & 0xFF);
-    int i = int(packed & 0xFF);
-    if (i < 16) {
-        if (foreground && bold && i < 8)
-            i += 8;
-        return QColor::fromRgba(m_palette[std::size_t(Ansi0 + i)]);
+RowColors TerminalView::rowColors() const {
+    RowColors c;
+    c.foreground = m_palette[Foreground];
+    c.background = QColor::fromRgba(m_palette[Background]).rgb(); // always opaque
+    c.ansi = &m_palette[Ansi0];
+    c.hitBackground = m_palette[SearchHitBackground];
+    c.currentHitBackground = m_palette[CurrentSearchHitBackground];
+    c.hitForeground = m_palette[SearchHitForeground];
+    c.reverse = m_term && m_term->modes().reverseVideo;
+    return c;
+}
+
+qreal TerminalView::rowTop(int y) const {
+    // On whole device pixels, the same for every row, so that rows meet without seams.
+    return std::round(y * m_cellHeight * m_metrics.dpr) / m_metrics.dpr;
+}
+
+QRectF TerminalView::rowRect(int y) const {
+    return {0, rowTop(y), width(), m_metrics.imageHeight / m_metrics.dpr};
+}
+
+void TerminalView::refresh() {
+    if (!m_term)
+        return;
+    followOutput();
+    m_sinceFrame.start();
+    const int rows = m_term->rows();
+    const int first = firstVisibleLine();
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSize imageSize(std::max(1, int(std::ceil(width() * dpr))), int(std::ceil(m_cellHeight * dpr)));
+    const RowColors colors = rowColors();
+    const bool hitsShown = m_searchHitsShown && !m_searchHits.matches().empty();
+    bool moved = false;
+    if (int(m_rows.size()) != rows || dpr != m_metrics.dpr || first != m_paintedFirst ||
+        colors.reverse != m_paintedReverse || hitsShown) {
+        m_metrics.dpr = dpr;
+        m_metrics.imageHeight = imageSize.height();
+        m_rows.assign(std::size_t(rows), PaintedRow{});
+    } else if (m_scrollBack > 0) {
+        // History lines are shown: output moves them only through the scroll-back bookkeeping.
+        if (m_term->changeCount() != m_paintedChanges)
+            for (PaintedRow& row : m_rows)
+                row.laidOut = row.drawn = false;
+    } else {
+        const int up = m_term->damageScrolledUp();
+        if (up > 0) {
+            std::rotate(m_rows.begin(), m_rows.begin() + std::min(up, rows), m_rows.end());
+            moved = true;
+        }
+        for (int y = 0; y < rows; ++y)
+            if (m_term->rowDamaged(y))
+                m_rows[std::size_t(y)].laidOut = false;
     }
-    if (i < 232) {
-        static const int levels[6] = {0, 95, 135, 175, 215, 255};
-        i -= 16;
-        return QColor(levels[i / 36], levels[(i / 6) % 6], levels[i % 6]);
+    m_term->clearDamage();
+    m_paintedChanges = m_term->changeCount();
+    m_paintedFirst = first;
+    m_paintedReverse = colors.reverse;
+
+    const std::vector<t::HitSpan> hits =
+        hitsShown ? m_searchHits.spansIn(*m_term, first, first + rows - 1, m_currentHit)
+                  : std::vector<t::HitSpan>{};
+    std::vector<t::HitSpan> lineHits;
+    t::RowView cells;
+    QRectF dirty;
+    for (int y = 0; y < rows; ++y) {
+        PaintedRow& row = m_rows[std::size_t(y)];
+        const int line = first + y;
+        if (!row.laidOut) {
+            m_term->readLine(line, cells);
+            lineHits.clear();
+            for (const t::HitSpan& h : hits)
+                if (h.line == line)
+                    lineHits.push_back(h);
+            row.layout = layoutRow(cells, colors, lineHits, *m_glyphs, m_metrics);
+            row.laidOut = true;
+            row.drawn = false;
+        }
+        if (!row.drawn || row.image.size() != imageSize) {
+            if (row.image.size() != imageSize) {
+                row.image = QImage(imageSize, QImage::Format_RGB32);
+                row.image.setDevicePixelRatio(dpr);
+            }
+            drawRowImage(row, line);
+            dirty |= rowRect(y);
+        }
     }
-    const int g = 8 + 10 * (i - 232);
-    return QColor(g, g, g);
+    if (moved)
+        dirty = boundingRect();
+    if (!dirty.isEmpty())
+        update(dirty.toAlignedRect());
+    updateCursor();
+    updateBlinking();
+}
+
+void TerminalView::drawRowImage(PaintedRow& row, int line) {
+    row.image.fill(QColor::fromRgba(m_palette[Background]).rgb());
+    QPainter p(&row.image);
+    drawRow(p, row.layout, m_metrics);
+    const int cols = m_term->cols();
+    const t::CellRange sel = m_selection.range();
+    if (!m_selection.empty() && line >= sel.line0 && line <= sel.line1) {
+        const int from = line == sel.line0 ? sel.col0 : 0;
+        const int to = line == sel.line1 ? sel.col1 : cols;
+        if (to > from)
+            p.fillRect(QRectF(from * m_cellWidth, 0, (to - from) * m_cellWidth, m_cellHeight),
+                       QColor::fromRgba(m_palette[Selection]));
+    }
+    if (m_hoveredLink && line >= m_hoveredLink->line0 && line <= m_hoveredLink->line1) {
+        const int from = line == m_hoveredLink->line0 ? m_hoveredLink->col0 : 0;
+        const int to = line == m_hoveredLink->line1 ? m_hoveredLink->col1 : cols;
+        p.fillRect(
+            QRectF(from * m_cellWidth, m_metrics.underline, (to - from) * m_cellWidth, m_metrics.lineWidth),
+            QColor::fromRgba(m_palette[Foreground]));
+    }
+    row.drawn = true;
+    ++m_rowsPainted;
+}
+
+TerminalView::CursorState TerminalView::currentCursor() const {
+    CursorState c;
+    if (!m_term || !m_term->modes().cursorVisible)
+        return c;
+    const int y = m_term->cursorY() - firstVisibleLine();
+    if (y < 0 || y >= m_term->rows())
+        return c;
+    c.focused = hasActiveFocus();
+    // A blinking cursor is hidden in its off phase; without the focus it stands still.
+    c.shown = !c.focused || m_blinkOn || !m_term->cursorBlinks();
+    c.col = m_term->cursorX();
+    c.row = y;
+    c.span = (m_term->visibleRow(m_term->cursorY())[c.col].attrs & t::attr::kWideHead) ? 2 : 1;
+    c.shape = m_term->cursorShape();
+    return c;
+}
+
+QRectF TerminalView::cursorRect(const CursorState& c) const {
+    return {c.col * m_cellWidth, rowTop(c.row), c.span * m_cellWidth, m_cellHeight};
+}
+
+void TerminalView::updateCursor() {
+    const CursorState now = currentCursor();
+    if (now == m_paintedCursor && m_preedit.isEmpty())
+        return;
+    // The preedit text may reach past the cursor's cell.
+    if (m_paintedCursor.shown || !m_preedit.isEmpty())
+        update(rowRect(m_paintedCursor.row).toAlignedRect());
+    m_paintedCursor = now;
+    if (now.shown)
+        update(rowRect(now.row).toAlignedRect());
+}
+
+void TerminalView::updateBlinking() {
+    const bool blink = m_term && m_term->cursorBlinks() && m_term->modes().cursorVisible && hasActiveFocus();
+    if (blink == m_blinkTimer.isActive())
+        return;
+    m_blinkOn = true;
+    if (blink)
+        m_blinkTimer.start(kBlinkMs, this);
+    else
+        m_blinkTimer.stop();
+    updateCursor();
 }
 
 void TerminalView::paint(QPainter* p) {
     const QColor background = QColor::fromRgb(m_palette[Background]); // always opaque
-    p->fillRect(QRectF(0, 0, width(), height()), background);
-    if (!m_term)
-        return;
-    m_paintedChanges = m_term->changeCount();
-    const int rows = m_term->rows();
-    const int cols = m_term->cols();
-    const int first = firstVisibleLine();
-    const bool reverse = m_term->modes().reverseVideo;
-
-    QFont bold = m_font, italic = m_font, boldItalic = m_font;
-    bold.setBold(true);
-    italic.setItalic(true);
-    boldItalic.setBold(true);
-    boldItalic.setItalic(true);
-
-    const std::vector<t::HitSpan> hits =
-        m_searchHitsShown ? m_searchHits.spansIn(*m_term, first, first + rows - 1, m_currentHit)
-                          : std::vector<t::HitSpan>{};
-    auto hit = hits.begin();
-
-    const t::CellRange sel = m_selection.range();
-    const bool selected = !m_selection.empty();
-
-    t::RowView row;
-    for (int y = 0; y < rows; ++y) {
-        const int line = first + y;
-        m_term->readLine(line, row);
-        const qreal top = y * m_cellHeight;
-        for (int x = 0; x < cols; ++x) {
-            const t::Cell& c = row.cells[std::size_t(x)];
-            if (c.attrs & t::attr::kWideTail)
-                continue;
-            const int span = (c.attrs & t::attr::kWideHead) ? 2 : 1;
-            const bool isBold = c.attrs & t::attr::kBold;
-            QColor fg = cellColor(c.fg, true, isBold);
-            QColor bg = cellColor(c.bg, false, false);
-            if (bool(c.attrs & t::attr::kInverse) != reverse)
-                std::swap(fg, bg);
-            while (hit != hits.end() && (hit->line < line || (hit->line == line && hit->col1 <= x)))
-                ++hit;
-            if (hit != hits.end() && hit->line == line && hit->col0 <= x) {
-                bg = QColor::fromRgba(
-                    m_palette[hit->current ? CurrentSearchHitBackground : SearchHitBackground]);
-                fg = QColor::fromRgba(m_palette[SearchHitForeground]);
-            }
-            if (c.attrs & t::attr::kFaint)
-                fg.setAlphaF(0.6f);
-            const QRectF rect(x * m_cellWidth, top, span * m_cellWidth, m_cellHeight);
-            if (bg != background)
-                p->fillRect(rect, bg);
-            if (!c.holdsNoText() && !(c.attrs & t::attr::kInvisible)) {
-                const bool isItalic = c.attrs & t::attr::kItalic;
-                p->setFont(isBold ? (isItalic ? boldItalic : bold) : (isItalic ? italic : m_font));
-                p->setPen(fg);
-                p->drawText(QPointF(rect.left(), top + m_ascent), cellString(row, x));
-            }
-            if (c.attrs & (t::attr::kUnderlineMask | t::attr::kStrike)) {
-                p->setPen(QPen(fg, 1));
-                if (c.attrs & t::attr::kUnderlineMask)
-                    p->drawLine(QPointF(rect.left(), rect.bottom() - 1.5),
-                                QPointF(rect.right(), rect.bottom() - 1.5));
-                if (c.attrs & t::attr::kStrike)
-                    p->drawLine(QPointF(rect.left(), top + m_cellHeight / 2),
-                                QPointF(rect.right(), top + m_cellHeight / 2));
-            }
-        }
-        if (selected && line >= sel.line0 && line <= sel.line1) {
-            const int from = line == sel.line0 ? sel.col0 : 0;
-            const int to = line == sel.line1 ? sel.col1 : cols;
-            if (to > from)
-                p->fillRect(QRectF(from * m_cellWidth, top, (to - from) * m_cellWidth, m_cellHeight),
-                            QColor::fromRgba(m_palette[Selection]));
-        }
-        if (m_hoveredLink && line >= m_hoveredLink->line0 && line <= m_hoveredLink->line1) {
-            const int from = line == m_hoveredLink->line0 ? m_hoveredLink->col0 : 0;
-            const int to = line == m_hoveredLink->line1 ? m_hoveredLink->col1 : cols;
-            p->setPen(QPen(QColor::fromRgba(m_palette[Foreground]), 1));
-            p->drawLine(QPointF(from * m_cellWidth, top + m_cellHeight - 1.5),
-                        QPointF(to * m_cellWidth, top + m_cellHeight - 1.5));
-        }
+    const QRectF clip = p->hasClipping() ? p->clipBoundingRect() : boundingRect();
+    qreal covered = 0;
+    for (int y = 0; y < int(m_rows.size()); ++y) {
+        const QRectF r = rowRect(y);
+        covered = r.bottom();
+        if (r.intersects(clip) && !m_rows[std::size_t(y)].image.isNull())
+            p->drawImage(r.topLeft(), m_rows[std::size_t(y)].image);
+        else if (m_rows[std::size_t(y)].image.isNull())
+            p->fillRect(r, background);
     }
+    if (covered < height())
+        p->fillRect(QRectF(0, covered, width(), height() - covered), background);
+    drawCursor(p);
+}
 
-    // Block cursor on the live screen.
-    const int cy = m_term->cursorY() - first;
-    if (m_term->modes().cursorVisible && cy >= 0 && cy < rows) {
-        const int cx = m_term->cursorX();
-        m_term->readLine(m_term->cursorY(), row);
-        const t::Cell& c = row.cells[std::size_t(cx)];
-        const int span = (c.attrs & t::attr::kWideHead) ? 2 : 1;
-        const QRectF rect(cx * m_cellWidth, cy * m_cellHeight, span * m_cellWidth, m_cellHeight);
-        const QColor cursor = QColor::fromRgba(m_palette[Cursor]);
-        if (hasActiveFocus()) {
-            p->fillRect(rect, cursor);
-            if (c.ch != 0 && c.ch != U' ') {
-                p->setFont(m_font);
-                p->setPen(background);
-                p->drawText(QPointF(rect.left(), rect.top() + m_ascent), cellString(row, cx));
-            }
-        } else {
-            p->setPen(QPen(cursor, 1));
-            p->drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
-        }
-        if (!m_preedit.isEmpty()) {
-            QFontMetricsF fm(m_font);
-            const QRectF pre(rect.left(), rect.top(), fm.horizontalAdvance(m_preedit), m_cellHeight);
-            p->fillRect(pre, background);
-            p->setFont(m_font);
-            p->setPen(QColor::fromRgba(m_palette[Foreground]));
-            p->drawText(QPointF(pre.left(), pre.top() + m_ascent), m_preedit);
-            p->drawLine(QPointF(pre.left(), pre.bottom() - 1), QPointF(pre.right(), pre.bottom() - 1));
-        }
+void TerminalView::drawCursor(QPainter* p) {
+    const CursorState& c = m_paintedCursor;
+    if (!c.shown || !m_term || c.row >= int(m_rows.size()))
+        return;
+    const QRectF rect = cursorRect(c);
+    const QColor cursor = QColor::fromRgba(m_palette[Cursor]);
+    const QColor background = QColor::fromRgb(m_palette[Background]);
+    const qreal thickness = std::max<qreal>(2, std::round(m_cellWidth / 6));
+    if (c.shape == t::CursorShape::Underline) {
+        p->fillRect(QRectF(rect.left(), rect.bottom() - thickness, rect.width(), thickness), cursor);
+    } else if (c.shape == t::CursorShape::Bar) {
+        p->fillRect(QRectF(rect.left(), rect.top(), thickness, rect.height()), cursor);
+    } else if (c.focused) {
+        // The character shows through in the background colour.
+        p->fillRect(rect, cursor);
+        p->save();
+        p->setClipRect(rect, Qt::IntersectClip);
+        p->translate(0, rect.top());
+        drawRow(*p, m_rows[std::size_t(c.row)].layout, m_metrics, background.rgb());
+        p->restore();
+    } else {
+        p->setPen(QPen(cursor, 1));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    if (!m_preedit.isEmpty()) {
+        QFontMetricsF fm(m_font);
+        const QRectF pre(rect.left(), rect.top(), fm.horizontalAdvance(m_preedit), m_cellHeight);
+        p->fillRect(pre, background);
+        p->setFont(m_font);
+        p->setPen(QColor::fromRgba(m_palette[Foreground]));
+        p->drawText(QPointF(pre.left(), pre.top() + m_ascent), m_preedit);
+        p->drawLine(QPointF(pre.left(), pre.bottom() - 1), QPointF(pre.right(), pre.bottom() - 1));
     }
 }
 
@@ -422,7 +525,7 @@ void TerminalView::setSelection(int line0, int col0, int line1, int col1) {
     followOutput();
     m_selection.set({line0, col0, line1, col1});
     emit selectionChanged();
-    update();
+    redrawRows(false);
 }
 
 void TerminalView::clearSelection() {
@@ -430,7 +533,7 @@ void TerminalView::clearSelection() {
         return;
     m_selection.clear();
     emit selectionChanged();
-    update();
+    redrawRows(false);
 }
 
 void TerminalView::selectAll() {
@@ -451,7 +554,7 @@ QString TerminalView::selectedText() const {
 // A selection made by the user also goes to the primary selection, for middle-click pasting.
 void TerminalView::selectionChangedByMouse() {
     emit selectionChanged();
-    update();
+    redrawRows(false);
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!m_selection.empty() && clipboard->supportsSelection())
         clipboard->setText(selectedText(), QClipboard::Selection);
@@ -509,7 +612,7 @@ void TerminalView::clearScrollback() {
     clearSelection();
     followOutput();
     emit scrollChanged();
-    update();
+    redrawRows(true);
 }
 
 // ---- keyboard and input method ----
@@ -529,6 +632,12 @@ void TerminalView::keyPressEvent(QKeyEvent* event) {
     if (!m_term) {
         event->ignore();
         return;
+    }
+    if (m_blinkTimer.isActive()) {
+        // The cursor stays on while the user types.
+        m_blinkOn = true;
+        m_blinkTimer.start(kBlinkMs, this);
+        updateCursor();
     }
     const auto mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const int key = event->key();
@@ -718,7 +827,7 @@ void TerminalView::extendSelectionTo(QPointF pos) {
     const QPoint at = m_selection.unit() == TerminalSelection::Unit::Cell ? cellAt(pos) : cellUnder(pos);
     m_selection.extendTo(*m_term, at.y(), at.x());
     emit selectionChanged();
-    update();
+    redrawRows(false);
 }
 
 void TerminalView::mouseMoveEvent(QMouseEvent* event) {
@@ -792,7 +901,7 @@ void TerminalView::updateHoveredLink(Qt::KeyboardModifiers mods) {
         return;
     m_hoveredLink = link;
     setCursor(QCursor(link ? Qt::PointingHandCursor : Qt::IBeamCursor));
-    update();
+    redrawRows(false);
 }
 
 void TerminalView::wheelEvent(QWheelEvent* event) {
@@ -824,14 +933,16 @@ void TerminalView::focusInEvent(QFocusEvent* event) {
     QQuickPaintedItem::focusInEvent(event);
     if (m_term)
         m_term->sendFocus(true);
-    update();
+    updateBlinking();
+    updateCursor();
 }
 
 void TerminalView::focusOutEvent(QFocusEvent* event) {
     QQuickPaintedItem::focusOutEvent(event);
     if (m_term)
         m_term->sendFocus(false);
-    update();
+    updateBlinking();
+    updateCursor();
 }
 
 } // namespace otterterm

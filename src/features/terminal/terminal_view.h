@@ -2,22 +2,33 @@
 
 #include "core/terminal/search_hits.h"
 #include "core/terminal/terminal.h"
+#include "features/terminal/glyph_cache.h"
 #include "features/terminal/paste_check.h"
+#include "features/terminal/row_layout.h"
 #include "features/terminal/terminal_selection.h"
 
 #include <QBasicTimer>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
+#include <QImage>
 #include <QQuickPaintedItem>
 #include <QVariantList>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace otterterm {
 
 // Draws a terminal's screen and turns keys, mouse, wheel, paste and input-method text into input
 // for it. The terminal itself belongs to the session; the view only borrows it.
+//
+// Each row is kept as an image, drawn anew only when the terminal damaged the row (or the view's
+// own marks on it changed); when the whole screen scrolls, the images move with the text. Frames
+// come at most once per display frame while output arrives, and not at all while nothing does;
+// a blinking cursor has the only other timer, which runs only while the view has the focus.
 class TerminalView : public QQuickPaintedItem {
     Q_OBJECT
     // 23 ARGB colours in scheme order: cursor, selection, foreground, background, the 16 ANSI
@@ -99,12 +110,15 @@ public:
     void scrollIntoView(int first, int last, int focus);
 
     QSizeF cellSize() const { return {m_cellWidth, m_cellHeight}; }
-    // Draws the current screen now (the timer normally decides when).
+    // Brings the row images up to date with the terminal now and asks for the changed parts to be
+    // shown; the frame timer normally does this after output.
+    void refresh();
+    // Draws the row images as the last refresh left them, and the cursor.
     void paint(QPainter* painter) override;
-    // Not needed after writing output: while a terminal is set, a frame timer looks at its change
-    // count about once per frame and repaints only when it moved. This starts that timer if it
-    // is not running.
-    Q_INVOKABLE void outputArrived();
+    // Rows drawn anew since the view was made (what damage tracking saves shows here).
+    std::uint64_t rowsPainted() const { return m_rowsPainted; }
+    bool frameScheduled() const { return m_frameTimer.isActive(); }
+    bool cursorBlinking() const { return m_blinkTimer.isActive(); }
 
 signals:
     void colorsChanged();
@@ -140,7 +154,37 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    QColor cellColor(std::uint32_t packed, bool foreground, bool bold) const;
+    struct PaintedRow {
+        RowLayout layout;
+        QImage image;
+        bool laidOut = false; // the layout matches the cells
+        bool drawn = false;   // the image matches the layout and the view's marks
+    };
+    // The cursor as last drawn, in view rows.
+    struct CursorState {
+        bool shown = false;
+        int col = 0;
+        int row = 0;
+        int span = 1;
+        terminal::CursorShape shape = terminal::CursorShape::Block;
+        bool focused = false;
+        bool operator==(const CursorState&) const = default;
+    };
+
+    // A frame after output: now if the last one was a frame ago, else when it is.
+    void scheduleFrame();
+    // Every row is drawn again at the next frame, laid out again too when relayout is set.
+    void redrawRows(bool relayout);
+    RowColors rowColors() const;
+    void drawRowImage(PaintedRow& row, int line);
+    qreal rowTop(int y) const;
+    QRectF rowRect(int y) const;
+    CursorState currentCursor() const;
+    QRectF cursorRect(const CursorState& c) const;
+    void drawCursor(QPainter* p);
+    // Redraws the cursor where it was and where it is, when that changed.
+    void updateCursor();
+    void updateBlinking();
     QPoint cellAt(QPointF pos) const;    // (col, terminal line) of the gap between cells nearest to pos
     QPoint cellUnder(QPointF pos) const; // (col, terminal line) of the cell pos is in
     // The screen cell under a point for mouse reports; the terminal clamps it to the screen.
@@ -185,7 +229,17 @@ private:
     QString m_preedit;
     std::uint64_t m_paintedChanges = ~std::uint64_t(0);
     QBasicTimer m_frameTimer;
+    QElapsedTimer m_sinceFrame;
     int m_syncFrames = 0;
+    std::unique_ptr<GlyphCache> m_glyphs;
+    RowMetrics m_metrics;
+    std::vector<PaintedRow> m_rows; // by view row
+    int m_paintedFirst = 0;         // the first visible line when the rows were drawn
+    bool m_paintedReverse = false;
+    std::uint64_t m_rowsPainted = 0;
+    CursorState m_paintedCursor;
+    QBasicTimer m_blinkTimer;
+    bool m_blinkOn = true;
     Qt::MouseButton m_pressedButton = Qt::NoButton;
     int m_wheelDelta = 0; // wheel movement not yet a whole step, in eighths of a degree
     terminal::SearchHits m_searchHits;

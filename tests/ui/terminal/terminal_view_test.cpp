@@ -20,6 +20,7 @@ QImage render(TerminalView& view) {
     QImage img(int(std::ceil(view.width())), int(std::ceil(view.height())), QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     QPainter p(&img);
+    view.refresh();
     view.paint(&p);
     return img;
 }
@@ -118,7 +119,7 @@ TEST(TerminalView, ScrollOffsetMovesThroughTheHistory) {
     view.setTerminal(&term);
     for (int i = 0; i < 10; ++i)
         term.write("line" + std::to_string(i) + "\r\n");
-    view.outputArrived();
+    view.refresh();
     QCoreApplication::processEvents();
     EXPECT_EQ(view.maxScrollOffset(), 8);
     EXPECT_EQ(view.scrollOffset(), 8);
@@ -130,7 +131,7 @@ TEST(TerminalView, ScrollOffsetMovesThroughTheHistory) {
     view.setScrollOffset(2);
     for (int i = 10; i < 15; ++i)
         term.write("line" + std::to_string(i) + "\r\n");
-    view.outputArrived();
+    view.refresh();
     QTest::qWait(40);
     EXPECT_EQ(view.scrollOffset(), 2);
     EXPECT_EQ(view.maxScrollOffset(), 13);
@@ -271,7 +272,7 @@ TEST_F(TerminalViewInput, DoubleAndTripleClicksSelectAcrossSoftWraps) {
 TEST_F(TerminalViewInput, DraggingPastTheTopScrollsBackAndKeepsSelecting) {
     for (int i = 0; i < 20; ++i)
         term.write("\r\nline" + std::to_string(i));
-    view.outputArrived();
+    view.refresh();
     mouse.send(QEvent::MouseButtonPress, mouse.cell(6, 3), Qt::LeftButton);
     mouse.send(QEvent::MouseMove, QPointF(5, -view.cellSize().height() * 2), Qt::LeftButton);
     QTest::qWait(300);
