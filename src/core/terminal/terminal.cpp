@@ -720,8 +720,8 @@ void Terminal::readLine(int line, RowView& out) const {
         return;
     }
     line = std::min(line, m_rows - 1);
-    out.cells.assign(m_grid->row(line), m_grid->row(line) + m_cols);
-    out.combining = m_grid->combining(line);
+    out.cells.assign(shown().row(line), shown().row(line) + m_cols);
+    out.combining = shown().combining(line);
     out.wrapped = m_grid->wrapped(line);
 }
 

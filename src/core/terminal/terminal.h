@@ -75,9 +75,9 @@ public:
     // Forgets the scroll-back when the user asks; the screen stays as it is.
     void clearScrollback();
     bool alternateScreen() const { return m_grid == &m_alt; }
-    const Cell* visibleRow(int y) const { return m_grid->row(y); }
+    const Cell* visibleRow(int y) const { return shown().row(y); }
     bool visibleRowWrapped(int y) const { return m_grid->wrapped(y); }
-    const Combining& visibleCombining(int y) const { return m_grid->combining(y); }
+    const Combining& visibleCombining(int y) const { return shown().combining(y); }
     void readLine(int line, RowView& out) const;
     std::string lineText(int line) const;
     // Text from (line0, col0) up to but not including (line1, col1), wrapped rows joined.
@@ -214,6 +214,8 @@ private:
 
     void resizeGrid(Grid& grid, int cols, int rows, const std::vector<int*>& ys);
     bool graphicsCharset() const { return m_g[m_gl]; }
+    // The showing screen for reading: mutable access to a grid marks damage.
+    const Grid& shown() const { return *m_grid; }
 
     int m_cols;
     int m_rows;

@@ -71,7 +71,7 @@ std::string Terminal::bufferText(std::vector<int>* lineStarts) const {
         emit(rv.cells.data(), int(rv.cells.size()), rv.combining, rv.wrapped);
     }
     for (int y = 0; y < m_rows; ++y)
-        emit(m_grid->row(y), m_cols, m_grid->combining(y), m_grid->wrapped(y));
+        emit(shown().row(y), m_cols, shown().combining(y), m_grid->wrapped(y));
     return out;
 }
 
@@ -97,7 +97,7 @@ std::vector<Terminal::TextCell> Terminal::textCells(int line) const {
 std::string Terminal::screenText() const {
     std::string out;
     for (int y = 0; y < m_rows; ++y) {
-        appendRowText(out, m_grid->row(y), m_cols, m_grid->combining(y), false);
+        appendRowText(out, shown().row(y), m_cols, shown().combining(y), false);
         out.push_back('\n');
     }
     return out;

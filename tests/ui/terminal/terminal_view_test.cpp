@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QQuickWindow>
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
@@ -386,6 +387,180 @@ TEST_F(TerminalViewInput, CtrlClickOpensTheLinkUnderThePointerAndCtrlHoverShowsI
     EXPECT_TRUE(opened.isEmpty());
     mouse.click(mouse.cell(5, 2), 1, Qt::ControlModifier);
     EXPECT_EQ(opened, QStringList{"https://otter.example/x"});
+}
+
+// A view of cols x rows cells on its own terminal.
+struct SizedView {
+    SizedView(int cols, int rows)
+        : term(cols, rows, 100) {
+        view.setSize(QSizeF(view.cellSize().width() * cols, view.cellSize().height() * rows));
+        view.setTerminal(&term);
+        view.refresh();
+    }
+    // Rows drawn anew by writing text and refreshing.
+    int rowsPaintedBy(const std::string& text) {
+        const auto before = view.rowsPainted();
+        term.write(text);
+        view.refresh();
+        return int(view.rowsPainted() - before);
+    }
+    TerminalView view;
+    ot::Terminal term;
+};
+
+TEST(TerminalViewDamage, RedrawsOnlyTheRowsOutputChanged) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int rows;
+    };
+    const Case cases[] = {
+        {"nothing", "", 0},
+        {"cursor_motion", "\x1b[3;4H", 0},
+        {"one_row", "\x1b[2;1Hhello", 1},
+        {"two_rows", "\x1b[1;1Ha\x1b[4;1Hb", 2},
+        {"a_scroll_draws_the_new_row", "\x1b[6;1H\n", 1},
+        {"three_scrolls", "\x1b[6;1H\n\n\n", 3},
+        {"erase_display", "\x1b[2J", 6},
+    };
+    for (const auto& c : cases) {
+        SizedView v(20, 6);
+        v.term.write("one\r\ntwo\r\nthree");
+        v.view.refresh();
+        EXPECT_EQ(v.rowsPaintedBy(c.text), c.rows) << c.name;
+    }
+}
+
+// Whatever was reused, the picture matches one drawn from scratch.
+TEST(TerminalViewDamage, ReusedRowsShowWhatAFreshViewShows) {
+    const std::string steps[] = {
+        "\x1b[31mred\x1b[0m\r\n", "line\r\nline2\r\n\x1b[44mblue\x1b[0m\r\n",
+        "\x1b[6;1H\n\n",          "\x1b[2;5r\x1b[5;1H\nregion\x1b[r",
+        "\x1b[1;1H\x1bM",         "\x1b[?5h",
+    };
+    SizedView live(12, 6);
+    std::string all;
+    for (const auto& step : steps) {
+        all += step;
+        live.term.write(step);
+        live.view.refresh();
+        SizedView fresh(12, 6);
+        fresh.term.write(all);
+        const QImage want = render(fresh.view);
+        EXPECT_TRUE(render(live.view) == want) << "after " << all;
+    }
+}
+
+// Every pixel on the straight line between two points is near a colour.
+bool allNear(const QImage& img, QPoint from, QPoint to, QColor want) {
+    const int steps = std::max({1, std::abs(to.x() - from.x()), std::abs(to.y() - from.y())});
+    for (int i = 0; i <= steps; ++i) {
+        const QColor c = img.pixelColor(from.x() + (to.x() - from.x()) * i / steps,
+                                        from.y() + (to.y() - from.y()) * i / steps);
+        if (std::abs(c.red() - want.red()) > 8 || std::abs(c.green() - want.green()) > 8 ||
+            std::abs(c.blue() - want.blue()) > 8)
+            return false;
+    }
+    return true;
+}
+
+TEST(TerminalView, BoxDrawingLinesJoinAcrossCells) {
+    SizedView v(8, 4);
+    // Light, heavy and double boxes side by side; U+2588 full blocks below.
+    v.term.write("\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\r\n"
+                 "\xe2\x94\x94\xe2\x94\x80\xe2\x94\x98\xe2\x95\x9a\xe2\x95\x90\xe2\x95\x9d\r\n"
+                 "\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88");
+    const QImage img = render(v.view);
+    const QColor fg = QColor::fromRgb(TerminalView::defaultDark()[TerminalView::Foreground]);
+    const qreal w = v.view.cellSize().width(), h = v.view.cellSize().height();
+    // Find the horizontal line of the light box in the middle of cell (1, 0).
+    int lineY = -1;
+    for (int y = 0; y < int(h) && lineY < 0; ++y)
+        if (allNear(img, QPoint(int(w * 1.5), y), QPoint(int(w * 1.5), y), fg))
+            lineY = y;
+    ASSERT_GE(lineY, 0);
+    // From the corner's middle to the other corner's, and on down both sides to the bottom corners.
+    int leftX = -1;
+    for (int x = 0; x < int(w) && leftX < 0; ++x)
+        if (allNear(img, QPoint(x, int(h * 1.5)), QPoint(x, int(h * 1.5)), fg))
+            leftX = x;
+    ASSERT_GE(leftX, 0);
+    EXPECT_TRUE(allNear(img, QPoint(leftX, lineY), QPoint(int(w * 2.5), lineY), fg));
+    EXPECT_TRUE(allNear(img, QPoint(leftX, lineY), QPoint(leftX, int(h * 1.5)), fg));
+    // The double box: two lines along its top, unbroken from its middle cell into the corner.
+    int doubles = 0;
+    for (int y = 0; y < int(h); ++y)
+        doubles += allNear(img, QPoint(int(w * 4), y), QPoint(int(w * 5) + 1, y), fg) ? 1 : 0;
+    EXPECT_EQ(doubles, 2);
+    // Full blocks fill their cells edge to edge, with no seam between them.
+    EXPECT_TRUE(allNear(img, QPoint(0, int(h * 2) + 1), QPoint(int(w * 3) - 1, int(h * 3) - 1), fg));
+    EXPECT_TRUE(allNear(img, QPoint(0, int(h * 3) - 1), QPoint(int(w * 3) - 1, int(h * 2) + 1), fg));
+}
+
+TEST(TerminalView, CursorShapeFollowsDecscusr) {
+    const auto pal = TerminalView::defaultDark();
+    const QColor cursor = blend(pal[TerminalView::Cursor], pal[TerminalView::Background]);
+    const QColor background = QColor::fromRgb(pal[TerminalView::Background]);
+    struct Case {
+        const char* sequence;
+        bool bottomEdge, leftEdge;
+    };
+    const Case cases[] = {{"\x1b[4 q", true, false}, {"\x1b[6 q", false, true}, {"\x1b[2 q", true, true}};
+    for (const auto& c : cases) {
+        SizedView v(6, 2);
+        v.term.write(c.sequence);
+        const QImage img = render(v.view);
+        const qreal w = v.view.cellSize().width(), h = v.view.cellSize().height();
+        auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3;
+        };
+        EXPECT_EQ(near(img.pixelColor(int(w / 2), int(std::round(h)) - 1), cursor), c.bottomEdge)
+            << c.sequence + 1;
+        EXPECT_EQ(near(img.pixelColor(0, int(h / 2)), cursor), c.leftEdge) << c.sequence + 1;
+        EXPECT_TRUE(near(img.pixelColor(int(w / 2), int(h / 2)), background)) << c.sequence + 1;
+    }
+}
+
+TEST(TerminalViewIdle, NoTimerRunsOnceOutputStops) {
+    SizedView v(20, 4);
+    QTest::qWait(50);
+    EXPECT_FALSE(v.view.frameScheduled());
+    v.term.write("output");
+    EXPECT_TRUE(v.view.frameScheduled());
+    QTest::qWait(50);
+    EXPECT_FALSE(v.view.frameScheduled());
+    EXPECT_EQ(v.term.screenText().substr(0, 6), "output");
+    // A blinking cursor without the focus stands still.
+    v.term.write("\x1b[1 q");
+    QTest::qWait(50);
+    EXPECT_FALSE(v.view.cursorBlinking());
+    EXPECT_FALSE(v.view.frameScheduled());
+}
+
+TEST(TerminalViewIdle, ABlinkingCursorBlinksOnlyWithTheFocus) {
+    QQuickWindow window;
+    window.resize(300, 100);
+    TerminalView view(window.contentItem());
+    ot::Terminal term(20, 4);
+    view.setSize(QSizeF(300, 100));
+    view.setTerminal(&term);
+    window.show();
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view.forceActiveFocus();
+    ASSERT_TRUE(view.hasActiveFocus());
+    EXPECT_FALSE(view.cursorBlinking()); // steady until a program asks
+    term.write("\x1b[5 q");
+    QTest::qWait(50);
+    EXPECT_TRUE(view.cursorBlinking());
+    view.setFocus(false);
+    EXPECT_FALSE(view.cursorBlinking());
+    view.forceActiveFocus();
+    EXPECT_TRUE(view.cursorBlinking());
+    term.write("\x1b[6 q");
+    QTest::qWait(50);
+    EXPECT_FALSE(view.cursorBlinking());
+    EXPECT_FALSE(view.frameScheduled());
 }
 
 // Leaves an image of a coloured ls listing in "Default Dark" next to the test binary.

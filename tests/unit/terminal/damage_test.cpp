@@ -75,6 +75,24 @@ TEST(Damage, ClearingForgetsRowsAndScroll) {
     EXPECT_EQ(t.damageScrolledUp(), 0);
 }
 
+TEST(Damage, ReadingDamagesNothing) {
+    ot::Terminal t(10, 3);
+    t.write("a\r\nb\xcc\x81\r\nc");
+    t.clearDamage();
+    ot::RowView row;
+    for (int y = 0; y < 3; ++y) {
+        t.readLine(y, row);
+        (void)t.visibleRow(y);
+        (void)t.visibleCombining(y);
+        (void)t.lineText(y);
+        (void)t.textCells(y);
+    }
+    (void)t.screenText();
+    (void)t.bufferText();
+    (void)t.textBetween(0, 0, 2, 1);
+    EXPECT_EQ(damageMap(t), "...");
+}
+
 TEST(Damage, ResizeDamagesEveryRow) {
     ot::Terminal t(10, 3);
     t.clearDamage();
