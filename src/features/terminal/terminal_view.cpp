@@ -24,6 +24,9 @@ namespace t = terminal;
 namespace {
 
 constexpr int kFrameMs = 16;
+// While output floods in, drawing takes about this share of the time at most: a frame that cost
+// more pushes the next one out (never nearer than a display frame).
+constexpr int kFrameBudgetShare = 10;
 constexpr int kBlinkMs = 530;      // each phase of a blinking cursor
 constexpr int kMaxSyncFrames = 10; // synchronized output may hold painting back this long at most
 constexpr int kWheelLines = 3;
@@ -130,6 +133,8 @@ void TerminalView::setTerminal(t::Terminal* terminal) {
     m_selection.clear();
     m_hoveredLink.reset();
     m_paintedCursor = {};
+    m_rows.clear();
+    update();
     if (m_term) {
         m_term->setDefaultColors(m_palette[Foreground], m_palette[Background]);
         // The terminal may outlive the view.
@@ -247,8 +252,9 @@ void TerminalView::followOutput() {
 void TerminalView::scheduleFrame() {
     if (!m_term || m_frameTimer.isActive())
         return;
-    const qint64 since = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : kFrameMs;
-    m_frameTimer.start(int(std::max<qint64>(0, kFrameMs - since)), this);
+    const qint64 gap = std::max<qint64>(kFrameMs, (m_frameCostNs * kFrameBudgetShare) / 1000000);
+    const qint64 since = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : gap;
+    m_frameTimer.start(int(std::max<qint64>(0, gap - since)), this);
 }
 
 void TerminalView::redrawRows(bool relayout) {
@@ -329,6 +335,7 @@ void TerminalView::refresh() {
         return;
     followOutput();
     m_sinceFrame.start();
+    m_frameCostNs = 0;
     const int rows = m_term->rows();
     const int first = firstVisibleLine();
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
@@ -395,6 +402,7 @@ void TerminalView::refresh() {
         update(dirty.toAlignedRect());
     updateCursor();
     updateBlinking();
+    m_frameCostNs += m_sinceFrame.nsecsElapsed();
 }
 
 void TerminalView::drawRowImage(PaintedRow& row, int line) {
@@ -467,8 +475,14 @@ void TerminalView::updateBlinking() {
 }
 
 void TerminalView::paint(QPainter* p) {
+    QElapsedTimer cost;
+    cost.start();
     const QColor background = QColor::fromRgb(m_palette[Background]); // always opaque
     const QRectF clip = p->hasClipping() ? p->clipBoundingRect() : boundingRect();
+    if (!m_term) {
+        p->fillRect(boundingRect(), background);
+        return;
+    }
     qreal covered = 0;
     for (int y = 0; y < int(m_rows.size()); ++y) {
         const QRectF r = rowRect(y);
@@ -481,6 +495,7 @@ void TerminalView::paint(QPainter* p) {
     if (covered < height())
         p->fillRect(QRectF(0, covered, width(), height() - covered), background);
     drawCursor(p);
+    m_frameCostNs += cost.nsecsElapsed();
 }
 
 void TerminalView::drawCursor(QPainter* p) {

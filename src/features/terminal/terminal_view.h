@@ -230,6 +230,7 @@ private:
     std::uint64_t m_paintedChanges = ~std::uint64_t(0);
     QBasicTimer m_frameTimer;
     QElapsedTimer m_sinceFrame;
+    qint64 m_frameCostNs = 0; // of the last frame: its refresh and its painting
     int m_syncFrames = 0;
     std::unique_ptr<GlyphCache> m_glyphs;
     RowMetrics m_metrics;
