@@ -44,6 +44,101 @@ char32_t getUtf8(const unsigned char*& p, const unsigned char* end) {
     return cp;
 }
 
+// Writes cp as UTF-8 with one four-byte store; the caller leaves four bytes of room.
+unsigned char* putUtf8(char32_t cp, unsigned char* out) {
+    std::uint32_t v;
+    std::size_t n;
+    if (cp < 0x80) {
+        v = cp;
+        n = 1;
+    } else if (cp < 0x800) {
+        v = (0xC0 | (cp >> 6)) | ((0x80 | (cp & 0x3F)) << 8);
+        n = 2;
+    } else if (cp < 0x10000) {
+        v = (0xE0 | (cp >> 12)) | ((0x80 | ((cp >> 6) & 0x3F)) << 8) | ((0x80 | (cp & 0x3F)) << 16);
+        n = 3;
+    } else if (cp < 0x110000) {
+        v = (0xF0 | (cp >> 18)) | ((0x80 | ((cp >> 12) & 0x3F)) << 8) | ((0x80 | ((cp >> 6) & 0x3F)) << 16) |
+            ((0x80 | (cp & 0x3F)) << 24);
+        n = 4;
+    } else {
+        return out;
+    }
+    // Byte order of the value above: first byte lowest.
+    const unsigned char bytes[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                                    static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+    std::memcpy(out, bytes, 4);
+    return out + n;
+}
+
+void putVarint(unsigned char*& o, std::uint32_t v) {
+    while (v >= 0x80) {
+        *o++ = static_cast<unsigned char>((v & 0x7F) | 0x80);
+        v >>= 7;
+    }
+    *o++ = static_cast<unsigned char>(v);
+}
+
+void putRun(unsigned char*& r, const Cell& style, int length) {
+    putVarint(r, std::uint32_t(length));
+    const std::uint32_t a = style.attrs & attr::kStyleMask;
+    *r++ = static_cast<unsigned char>((style.fg ? 1 : 0) | (style.bg ? 2 : 0) | (a ? 4 : 0));
+    if (style.fg) {
+        std::memcpy(r, &style.fg, 4);
+        r += 4;
+    }
+    if (style.bg) {
+        std::memcpy(r, &style.bg, 4);
+        r += 4;
+    }
+    if (a) {
+        *r++ = static_cast<unsigned char>(a & 0xFF);
+        *r++ = static_cast<unsigned char>(a >> 8);
+    }
+}
+
+// Copies the characters of cells [x, count) while they are plain ASCII in exactly the style of
+// `style` (no layout flags); returns where that stops.
+inline int copyAsciiSpan(const Cell* cells, int x, int count, const Cell& style, unsigned char*& t) {
+#if defined(__SSE2__)
+    // A cell XOR the style (character zeroed) may differ only in the low 7 bits.
+    const __m128i tmpl = _mm_setr_epi32(0, int(style.fg), int(style.bg), int(style.attrs & attr::kStyleMask));
+    const __m128i mask = _mm_setr_epi32(int(0xFFFFFF80u), -1, -1, -1);
+    const auto* p = reinterpret_cast<const __m128i*>(cells);
+    // The characters of four cells, as four bytes.
+    auto chars = [](__m128i a, __m128i b, __m128i c, __m128i d) {
+        const __m128i lo = _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(c, d));
+        const __m128i w = _mm_packs_epi32(lo, lo);
+        return _mm_packus_epi16(w, w);
+    };
+    while (count - x >= 8) {
+        const __m128i a = _mm_loadu_si128(p + x), b = _mm_loadu_si128(p + x + 1);
+        const __m128i c = _mm_loadu_si128(p + x + 2), d = _mm_loadu_si128(p + x + 3);
+        const __m128i e = _mm_loadu_si128(p + x + 4), f = _mm_loadu_si128(p + x + 5);
+        const __m128i g = _mm_loadu_si128(p + x + 6), h = _mm_loadu_si128(p + x + 7);
+        const __m128i diff =
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_xor_si128(a, tmpl), _mm_xor_si128(b, tmpl)),
+                                      _mm_or_si128(_mm_xor_si128(c, tmpl), _mm_xor_si128(d, tmpl))),
+                         _mm_or_si128(_mm_or_si128(_mm_xor_si128(e, tmpl), _mm_xor_si128(f, tmpl)),
+                                      _mm_or_si128(_mm_xor_si128(g, tmpl), _mm_xor_si128(h, tmpl))));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(diff, mask), _mm_setzero_si128())) != 0xFFFF)
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(t),
+                         _mm_unpacklo_epi32(chars(a, b, c, d), chars(e, f, g, h)));
+        t += 8;
+        x += 8;
+    }
+#endif
+    const std::uint32_t attrs = style.attrs & attr::kStyleMask;
+    for (; x < count; ++x) {
+        const Cell& c = cells[x];
+        if (c.ch >= 0x80 || c.fg != style.fg || c.bg != style.bg || c.attrs != attrs)
+            break;
+        *t++ = static_cast<unsigned char>(c.ch);
+    }
+    return x;
+}
+
 } // namespace
 
 History::History(int capacity)
@@ -59,139 +154,109 @@ void History::push(const Cell* cells, int count, bool wrapped, const Combining& 
     std::size_t combiningUnits = 0;
     for (const auto& e : combining)
         combiningUnits += e.second.size();
-    // Worst case: a run per cell (5 + 1 + 10 bytes) and four bytes per character.
+    // Worst case: a run per cell (5 + 1 + 10 bytes) and four bytes per character, plus the slack
+    // of putUtf8's four-byte store and the eight-byte store of the ASCII copy.
     const std::size_t runBound = std::size_t(count) * 16;
-    const std::size_t textBound = std::size_t(count) * 4 + combiningUnits * 4;
+    const std::size_t textBound = std::size_t(count) * 4 + combiningUnits * 4 + 8;
     if (m_scratch.size() < 16 + runBound + textBound)
         m_scratch.resize(16 + runBound + textBound + 256);
     unsigned char* const runs0 = reinterpret_cast<unsigned char*>(m_scratch.data()) + 16;
     unsigned char* const text0 = runs0 + runBound;
     unsigned char* r = runs0;
     unsigned char* t = text0;
-    auto varint = [](unsigned char*& o, std::uint32_t v) {
-        while (v >= 0x80) {
-            *o++ = static_cast<unsigned char>((v & 0x7F) | 0x80);
-            v >>= 7;
-        }
-        *o++ = static_cast<unsigned char>(v);
-    };
-    auto closeRun = [&](const Cell& c, int len) {
-        varint(r, std::uint32_t(len));
-        const std::uint32_t a = c.attrs & attr::kStyleMask;
-        *r++ = static_cast<unsigned char>((c.fg ? 1 : 0) | (c.bg ? 2 : 0) | (a ? 4 : 0));
-        if (c.fg) {
-            std::memcpy(r, &c.fg, 4);
-            r += 4;
-        }
-        if (c.bg) {
-            std::memcpy(r, &c.bg, 4);
-            r += 4;
-        }
-        if (a) {
-            *r++ = static_cast<unsigned char>(a & 0xFF);
-            *r++ = static_cast<unsigned char>(a >> 8);
-        }
-    };
     std::uint32_t runs = 0;
-    int runStart = 0;
     std::size_t nextMark = 0;
-#if defined(__SSE2__)
-    // The cell XOR the run's style (character zeroed) may differ only in the low 7 bits when the
-    // cell is plain ASCII in that style.
-    const __m128i asciiMask = _mm_set_epi32(-1, -1, -1, int(0xFFFFFF80u));
-    auto runTemplate = [&](int start) {
-        Cell style = cells[start];
-        style.ch = 0;
-        style.attrs &= attr::kStyleMask;
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&style));
-    };
-    __m128i tmpl = runTemplate(0);
-#endif
     for (int x = 0; x < count;) {
-        const Cell& c = cells[x];
-        const Cell& r0 = cells[runStart];
-        if (c.ch < 0x80 && c.fg == r0.fg && c.bg == r0.bg && c.attrs == (r0.attrs & attr::kStyleMask)) {
-            *t++ = static_cast<unsigned char>(c.ch);
-            ++x;
-#if defined(__SSE2__)
-            // Four cells at a time while the plain ASCII run goes on.
-            while (count - x >= 4) {
-                const auto* p = reinterpret_cast<const __m128i*>(cells + x);
-                const __m128i a = _mm_loadu_si128(p), b = _mm_loadu_si128(p + 1);
-                const __m128i c2 = _mm_loadu_si128(p + 2), d = _mm_loadu_si128(p + 3);
-                const __m128i diff =
-                    _mm_or_si128(_mm_or_si128(_mm_xor_si128(a, tmpl), _mm_xor_si128(b, tmpl)),
-                                 _mm_or_si128(_mm_xor_si128(c2, tmpl), _mm_xor_si128(d, tmpl)));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(diff, asciiMask), _mm_setzero_si128())) !=
-                    0xFFFF)
+        // One run: every cell from x on in the style of cells[x].
+        const int start = x;
+        const Cell& style = cells[x];
+        const std::uint32_t plainAttrs = style.attrs & attr::kStyleMask;
+        for (;;) {
+            x = copyAsciiSpan(cells, x, count, style, t);
+            // Then characters outside ASCII, wide characters' halves and cells with marks.
+            const int from = x;
+            for (; x < count && cells[x].sameStyle(style); ++x) {
+                const Cell& c = cells[x];
+                if (c.ch < 0x80 && c.attrs == plainAttrs)
                     break;
-                t[0] = static_cast<unsigned char>(_mm_cvtsi128_si32(a));
-                t[1] = static_cast<unsigned char>(_mm_cvtsi128_si32(b));
-                t[2] = static_cast<unsigned char>(_mm_cvtsi128_si32(c2));
-                t[3] = static_cast<unsigned char>(_mm_cvtsi128_si32(d));
-                t += 4;
-                x += 4;
+                if (c.attrs & attr::kWideTail)
+                    continue;
+                t = putUtf8(c.ch, t);
+                if (c.attrs & attr::kHasCombining) {
+                    while (nextMark < combining.size() && combining[nextMark].first < x)
+                        ++nextMark;
+                    if (nextMark < combining.size() && combining[nextMark].first == x)
+                        for (char32_t m : combining[nextMark].second)
+                            t = putUtf8(m, t);
+                }
             }
-#endif
-            continue;
+            if (x == from)
+                break; // the end of the row or of the style
         }
-        if (x > runStart && !c.sameStyle(r0)) {
-            closeRun(r0, x - runStart);
-            ++runs;
-            runStart = x;
-#if defined(__SSE2__)
-            tmpl = runTemplate(x);
-#endif
-        }
-        ++x;
-        if (c.attrs & attr::kWideTail)
-            continue;
-        t = encodeUtf8(c.ch, t);
-        if (c.attrs & attr::kHasCombining) {
-            while (nextMark < combining.size() && combining[nextMark].first < x - 1)
-                ++nextMark;
-            if (nextMark < combining.size() && combining[nextMark].first == x - 1)
-                for (char32_t m : combining[nextMark].second)
-                    t = encodeUtf8(m, t);
-        }
-    }
-    if (count > runStart) {
-        closeRun(cells[runStart], count - runStart);
+        putRun(r, style, x - start);
         ++runs;
     }
 
     unsigned char header[16];
     unsigned char* h = header;
     *h++ = wrapped ? 1 : 0;
-    varint(h, std::uint32_t(count));
-    varint(h, runs);
+    putVarint(h, std::uint32_t(count));
+    putVarint(h, runs);
     const std::size_t hl = std::size_t(h - header), rl = std::size_t(r - runs0), tl = std::size_t(t - text0);
 
-    std::string* slot;
-    if (m_size < m_capacity) {
-        if (m_rows.size() < std::size_t(m_capacity))
-            m_rows.emplace_back();
-        slot = &m_rows[std::size_t((m_head + m_size) % m_capacity)];
-        ++m_size;
-    } else {
-        slot = &m_rows[std::size_t(m_head)];
-        m_head = (m_head + 1) % m_capacity;
-    }
-    slot->resize(hl + rl + tl);
-    char* o = slot->data();
+    if (m_size == m_capacity)
+        dropOldest();
+    const std::size_t slot = std::size_t((m_head + m_size) % m_capacity);
+    if (slot >= m_rows.size())
+        m_rows.resize(slot + 1);
+    unsigned char* o = reserve(hl + rl + tl);
     std::memcpy(o, header, hl);
     std::memcpy(o + hl, runs0, rl);
     std::memcpy(o + hl + rl, text0, tl);
+    m_rows[slot] = RowRef{o, hl + rl + tl};
+    ++m_size;
 }
 
-void History::decode(const std::string& data, int cols, RowView& out) {
+unsigned char* History::reserve(std::size_t length) {
+    // Large enough that the few blocks cut short or partly dropped cost little.
+    constexpr std::size_t kBlockBytes = 64 * 1024;
+    if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < length) {
+        Block b = std::move(m_spare);
+        m_spare = Block{};
+        if (b.size < length) {
+            b.size = std::max(kBlockBytes, length);
+            b.bytes = std::make_unique_for_overwrite<unsigned char[]>(b.size);
+        }
+        m_blocks.push_back(std::move(b));
+    }
+    Block& b = m_blocks.back();
+    unsigned char* o = b.bytes.get() + b.used;
+    b.used += length;
+    ++b.rows;
+    return o;
+}
+
+void History::dropOldest() {
+    Block& b = m_blocks.front();
+    m_head = (m_head + 1) % m_capacity;
+    --m_size;
+    if (--b.rows > 0)
+        return;
+    b.used = 0;
+    if (m_blocks.size() > 1) {
+        if (!m_spare.bytes || b.size > m_spare.size)
+            m_spare = std::move(b);
+        m_blocks.pop_front();
+    }
+}
+
+void History::decode(const unsigned char* p, std::size_t length, int cols, RowView& out) {
     out.cells.assign(std::size_t(std::max(cols, 0)), Cell{});
     out.combining.clear();
     out.wrapped = false;
-    if (data.empty())
+    if (length == 0)
         return;
-    const auto* p = reinterpret_cast<const unsigned char*>(data.data());
-    const auto* end = p + data.size();
+    const auto* end = p + length;
     out.wrapped = (*p++ & 1) != 0;
     int count = int(getVarint(p, end));
     std::uint32_t runs = getVarint(p, end);
@@ -248,32 +313,38 @@ void History::decode(const std::string& data, int cols, RowView& out) {
 }
 
 void History::read(int i, int cols, RowView& out) const {
-    static const std::string kBlankRow; // what a row outside the history reads as
-    decode(i >= 0 && i < m_size ? m_rows[std::size_t((m_head + i) % m_capacity)] : kBlankRow, cols, out);
+    // A row outside the history reads as a blank one.
+    const RowRef row = i >= 0 && i < m_size ? m_rows[std::size_t((m_head + i) % m_capacity)] : RowRef{};
+    decode(row.data, row.length, cols, out);
 }
 
 bool History::popNewest(int cols, RowView& out) {
     if (m_size == 0)
         return false;
-    std::string& slot = m_rows[std::size_t((m_head + m_size - 1) % m_capacity)];
-    decode(slot, cols, out);
-    std::string().swap(slot);
+    const RowRef row = m_rows[std::size_t((m_head + m_size - 1) % m_capacity)];
+    decode(row.data, row.length, cols, out);
     --m_size;
+    // The newest row ends the newest block.
+    Block& b = m_blocks.back();
+    b.used -= row.length;
+    if (--b.rows == 0 && m_blocks.size() > 1)
+        m_blocks.pop_back();
     return true;
 }
 
 void History::clear() {
     m_rows.clear();
     m_rows.shrink_to_fit();
+    m_blocks.clear();
+    m_spare = Block{};
     m_head = 0;
     m_size = 0;
 }
 
 std::size_t History::memoryBytes() const {
-    std::size_t total = m_rows.capacity() * sizeof(std::string);
-    for (const auto& r : m_rows)
-        if (r.capacity() > 15)
-            total += ((r.capacity() + 1 + 8 + 15) / 16) * 16;
+    std::size_t total = m_rows.capacity() * sizeof(RowRef) + m_spare.size;
+    for (const Block& b : m_blocks)
+        total += b.size;
     return total;
 }
 

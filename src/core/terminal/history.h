@@ -4,6 +4,8 @@
 #include "core/terminal/grid.h"
 
 #include <cstddef>
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@ struct RowView {
 
 // Scroll-back: a ring of rows in a compact form (UTF-8 text plus style runs; blank tails dropped),
 // so a full history of coloured text costs a few hundred bytes per row instead of 16 per cell.
+// The rows lie one after another in large blocks: pushing writes memory in order and allocates
+// nothing once the ring is full.
 class History {
 public:
     explicit History(int capacity);
@@ -31,16 +35,33 @@ public:
     // Removes the newest row into out (for growing the screen).
     bool popNewest(int cols, RowView& out);
     void clear();
-    // Bytes held by the history, heap blocks included (an estimate of malloc's rounding).
+    // Bytes held by the history, heap blocks included.
     std::size_t memoryBytes() const;
 
 private:
-    static void decode(const std::string& data, int cols, RowView& out);
+    struct Block {
+        std::unique_ptr<unsigned char[]> bytes;
+        std::size_t size = 0;
+        std::size_t used = 0; // rows fill a block from the start; used ends at the newest one
+        int rows = 0;
+    };
+    struct RowRef {
+        const unsigned char* data = nullptr;
+        std::size_t length = 0;
+    };
+
+    static void decode(const unsigned char* p, std::size_t length, int cols, RowView& out);
+    // Room for length more bytes at the end of the newest block.
+    unsigned char* reserve(std::size_t length);
+    void dropOldest();
 
     int m_capacity;
     int m_head = 0; // slot of the oldest row
     int m_size = 0;
-    std::vector<std::string> m_rows;
+    std::vector<RowRef> m_rows;
+    // Oldest first; a block goes when its last row is dropped.
+    std::deque<Block> m_blocks;
+    Block m_spare; // the last freed block, kept for the next one
     std::string m_scratch;
 };
 

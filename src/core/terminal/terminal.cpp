@@ -4,6 +4,11 @@
 #include "core/terminal/reflow.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace otterterm::terminal {
 namespace {
@@ -14,6 +19,43 @@ constexpr char32_t kDecGraphics[32] = {
     0x2518, 0x2510, 0x250C, 0x2514, 0x253C, 0x23BA, 0x23BB, 0x2500, 0x23BC, 0x23BD, 0x251C,
     0x2524, 0x2534, 0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7,
 };
+
+// Writes n cells: the characters of text (printable ASCII) in the style of tmpl.
+void writeAscii(Cell* out, const char* text, std::size_t n, Cell tmpl) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    tmpl.ch = 0;
+    const __m128 style = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&tmpl)));
+    // Four characters, one per 32-bit lane, each into the style's first lane.
+    auto put4 = [&](std::size_t at, __m128i chars) {
+        auto* o = reinterpret_cast<__m128i*>(out + at);
+        auto cell = [&](__m128i ch) { return _mm_castps_si128(_mm_move_ss(style, _mm_castsi128_ps(ch))); };
+        _mm_storeu_si128(o, cell(chars));
+        _mm_storeu_si128(o + 1, cell(_mm_shuffle_epi32(chars, 1)));
+        _mm_storeu_si128(o + 2, cell(_mm_shuffle_epi32(chars, 2)));
+        _mm_storeu_si128(o + 3, cell(_mm_shuffle_epi32(chars, 3)));
+    };
+    const __m128i zero = _mm_setzero_si128();
+    for (; n - i >= 16; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+        put4(i, _mm_unpacklo_epi16(lo, zero));
+        put4(i + 4, _mm_unpackhi_epi16(lo, zero));
+        put4(i + 8, _mm_unpacklo_epi16(hi, zero));
+        put4(i + 12, _mm_unpackhi_epi16(hi, zero));
+    }
+    for (; n - i >= 4; i += 4) {
+        std::uint32_t w;
+        std::memcpy(&w, text + i, 4);
+        const __m128i v = _mm_cvtsi32_si128(int(w));
+        put4(i, _mm_unpacklo_epi16(_mm_unpacklo_epi8(v, zero), zero));
+    }
+#endif
+    for (; i < n; ++i) {
+        tmpl.ch = static_cast<unsigned char>(text[i]);
+        out[i] = tmpl;
+    }
+}
 
 } // namespace
 
@@ -63,7 +105,8 @@ void Terminal::printAscii(const char* text, std::size_t length) {
         }
         return;
     }
-    Cell tmpl{0, m_style.fg, m_style.bg, m_style.attrs};
+    const Cell tmpl{0, m_style.fg, m_style.bg, m_style.attrs};
+    char32_t last = 0;
     while (length > 0) {
         if (m_pendingWrap) {
             if (m_modes.autowrap)
@@ -80,11 +123,8 @@ void Terminal::printAscii(const char* text, std::size_t length) {
             return;
         }
         std::size_t k = std::min(length, avail);
-        Cell* row = m_grid->prepareWrite(m_y, x, x + int(k)) + x;
-        for (std::size_t i = 0; i < k; ++i) {
-            tmpl.ch = static_cast<unsigned char>(text[i]);
-            row[i] = tmpl;
-        }
+        writeAscii(m_grid->prepareWrite(m_y, x, x + int(k)) + x, text, k, tmpl);
+        last = static_cast<unsigned char>(text[k - 1]);
         m_x += int(k);
         text += k;
         length -= k;
@@ -93,7 +133,7 @@ void Terminal::printAscii(const char* text, std::size_t length) {
             m_pendingWrap = true;
         }
     }
-    m_lastChar = tmpl.ch;
+    m_lastChar = last;
     m_lastWidth = 1;
 }
 
