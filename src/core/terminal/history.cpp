@@ -45,7 +45,7 @@ char32_t getUtf8(const unsigned char*& p, const unsigned char* end) {
 }
 
 // Writes cp as UTF-8 with one four-byte store; the caller leaves four bytes of room.
-unsigned char* putUtf8(char32_t cp, unsigned char* out) {
+[[gnu::always_inline]] inline unsigned char* putUtf8(char32_t cp, unsigned char* out) {
     std::uint32_t v;
     std::size_t n;
     if (cp < 0x80) {
@@ -139,6 +139,35 @@ inline int copyAsciiSpan(const Cell* cells, int x, int count, const Cell& style,
     return x;
 }
 
+// Like copyAsciiSpan for wide characters without marks: head and tail in exactly the style.
+inline int copyWideSpan(const Cell* cells, int x, int count, const Cell& style, unsigned char*& t) {
+    const std::uint32_t attrs = style.attrs & attr::kStyleMask;
+#if defined(__SSE2__)
+    const __m128i head = _mm_setr_epi32(0, int(style.fg), int(style.bg), int(attrs | attr::kWideHead));
+    const __m128i tail = _mm_setr_epi32(0, int(style.fg), int(style.bg), int(attrs | attr::kWideTail));
+    const __m128i mask = _mm_setr_epi32(0, -1, -1, -1);
+    const auto* p = reinterpret_cast<const __m128i*>(cells);
+    for (; count - x >= 2; x += 2) {
+        const __m128i a = _mm_loadu_si128(p + x);
+        const __m128i diff =
+            _mm_or_si128(_mm_xor_si128(a, head), _mm_xor_si128(_mm_loadu_si128(p + x + 1), tail));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(diff, mask), _mm_setzero_si128())) != 0xFFFF)
+            break;
+        t = putUtf8(char32_t(_mm_cvtsi128_si32(a)), t);
+    }
+#else
+    for (; count - x >= 2; x += 2) {
+        const Cell& h = cells[x];
+        const Cell& tl = cells[x + 1];
+        if (h.attrs != (attrs | attr::kWideHead) || tl.attrs != (attrs | attr::kWideTail) ||
+            h.fg != style.fg || h.bg != style.bg || tl.fg != style.fg || tl.bg != style.bg)
+            break;
+        t = putUtf8(h.ch, t);
+    }
+#endif
+    return x;
+}
+
 } // namespace
 
 History::History(int capacity)
@@ -170,17 +199,15 @@ void History::push(const Cell* cells, int count, bool wrapped, const Combining& 
         // One run: every cell from x on in the style of cells[x].
         const int start = x;
         const Cell& style = cells[x];
-        const std::uint32_t plainAttrs = style.attrs & attr::kStyleMask;
         for (;;) {
             x = copyAsciiSpan(cells, x, count, style, t);
-            // Then characters outside ASCII, wide characters' halves and cells with marks.
-            const int from = x;
-            for (; x < count && cells[x].sameStyle(style); ++x) {
-                const Cell& c = cells[x];
-                if (c.ch < 0x80 && c.attrs == plainAttrs)
-                    break;
-                if (c.attrs & attr::kWideTail)
-                    continue;
+            x = copyWideSpan(cells, x, count, style, t);
+            if (x == count || !cells[x].sameStyle(style))
+                break; // the end of the row or of the style
+            // Anything else in the style, one cell: a character with marks, outside ASCII or
+            // narrow, a wide character cut short.
+            const Cell& c = cells[x];
+            if (!(c.attrs & attr::kWideTail)) {
                 t = putUtf8(c.ch, t);
                 if (c.attrs & attr::kHasCombining) {
                     while (nextMark < combining.size() && combining[nextMark].first < x)
@@ -190,8 +217,7 @@ void History::push(const Cell* cells, int count, bool wrapped, const Combining& 
                             t = putUtf8(m, t);
                 }
             }
-            if (x == from)
-                break; // the end of the row or of the style
+            ++x;
         }
         putRun(r, style, x - start);
         ++runs;

@@ -30,6 +30,50 @@ std::size_t asciiRun(const unsigned char* p, const unsigned char* end) {
     return std::size_t(p - s);
 }
 
+// Decodes whole, valid multi-byte UTF-8 characters from p into out (at most max of them) and stops
+// at anything else: ASCII, a byte that cannot start one, a split or malformed sequence. The rules
+// of utf8Lead, spelled out per length: this is the hot path for non-ASCII text. C1 controls
+// (U+0080..U+009F) are consumed and dropped.
+std::size_t decodeRun(const unsigned char*& p, const unsigned char* end, char32_t* out, std::size_t max) {
+    std::size_t n = 0;
+    while (n < max && p < end) {
+        const unsigned char b0 = p[0];
+        const std::size_t avail = std::size_t(end - p);
+        if (b0 < 0xC2) {
+            break;
+        } else if (b0 <= 0xDF) {
+            if (avail < 2 || (p[1] & 0xC0) != 0x80)
+                break;
+            const char32_t cp = (char32_t(b0 & 0x1F) << 6) | (p[1] & 0x3F);
+            if (cp >= 0xA0)
+                out[n++] = cp;
+            p += 2;
+        } else if (b0 <= 0xEF) {
+            if (avail < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
+                break;
+            const char32_t cp = (char32_t(b0 & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+            // Overlong forms and surrogates.
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))
+                break;
+            out[n++] = cp;
+            p += 3;
+        } else if (b0 <= 0xF4) {
+            if (avail < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80)
+                break;
+            const char32_t cp = (char32_t(b0 & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
+                                (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+            // Overlong forms and values past U+10FFFF.
+            if (cp < 0x10000 || cp > 0x10FFFF)
+                break;
+            out[n++] = cp;
+            p += 4;
+        } else {
+            break;
+        }
+    }
+    return n;
+}
+
 } // namespace
 
 void Parser::reset() {
@@ -59,14 +103,7 @@ void Parser::feed(std::string_view data) {
             if (*p >= 0xC2) {
                 // Decode a run of whole, printable multi-byte characters and hand it over at once.
                 char32_t run[256];
-                std::size_t n = 0;
-                char32_t cp;
-                std::size_t used;
-                while (n < 256 && p < end && *p >= 0xC2 && (used = fastCodepoint(p, end, cp)) != 0) {
-                    p += used;
-                    if (cp >= 0xA0)
-                        run[n++] = cp; // C1 controls are dropped
-                }
+                const std::size_t n = decodeRun(p, end, run, 256);
                 if (n)
                     m_handler.printRun(run, n);
                 if (n || (p < end && *p < 0xC2))
@@ -92,42 +129,6 @@ void Parser::feed(std::string_view data) {
         }
         byte(*p++);
     }
-}
-
-// A whole, valid UTF-8 sequence in the ground state; 0 when it needs the byte-wise path. The
-// rules of utf8Lead, spelled out per length: this is the hot path for non-ASCII text.
-std::size_t Parser::fastCodepoint(const unsigned char* p, const unsigned char* end, char32_t& out) {
-    const std::size_t avail = std::size_t(end - p);
-    const unsigned char b0 = p[0];
-    char32_t cp;
-    std::size_t len;
-    if (b0 <= 0xDF) {
-        if (avail < 2 || (p[1] & 0xC0) != 0x80)
-            return 0;
-        cp = (char32_t(b0 & 0x1F) << 6) | (p[1] & 0x3F);
-        len = 2;
-    } else if (b0 <= 0xEF) {
-        if (avail < 3 || (p[2] & 0xC0) != 0x80)
-            return 0;
-        const unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80, hi = b0 == 0xED ? 0x9F : 0xBF;
-        if (p[1] < lo || p[1] > hi)
-            return 0;
-        cp = (char32_t(b0 & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-        len = 3;
-    } else if (b0 <= 0xF4) {
-        if (avail < 4 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80)
-            return 0;
-        const unsigned char lo = b0 == 0xF0 ? 0x90 : 0x80, hi = b0 == 0xF4 ? 0x8F : 0xBF;
-        if (p[1] < lo || p[1] > hi)
-            return 0;
-        cp = (char32_t(b0 & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6) |
-             (p[3] & 0x3F);
-        len = 4;
-    } else {
-        return 0;
-    }
-    out = cp;
-    return len;
 }
 
 // A complete, plain CSI sequence (parameters, at most one intermediate, final byte) in one go;

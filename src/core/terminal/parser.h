@@ -74,7 +74,6 @@ private:
     };
 
     void byte(std::uint8_t c);
-    std::size_t fastCodepoint(const unsigned char* p, const unsigned char* end, char32_t& cp);
     std::size_t fastCsi(const unsigned char* p, const unsigned char* end);
     void groundNonAscii(std::uint8_t c);
     void codepoint(char32_t cp);

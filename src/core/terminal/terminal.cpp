@@ -57,6 +57,46 @@ void writeAscii(Cell* out, const char* text, std::size_t n, Cell tmpl) {
     }
 }
 
+// Writes n characters of the given widths (1 or 2) from out on, in the style of tmpl.
+void writeCharacters(Cell* out, const char32_t* cps, const std::uint8_t* widths, std::size_t n, Cell tmpl) {
+    tmpl.ch = 0;
+    Cell head = tmpl, tail = tmpl;
+    head.attrs |= attr::kWideHead;
+    tail.attrs |= attr::kWideTail;
+#if defined(__SSE2__)
+    auto load = [](const Cell& c) {
+        return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&c)));
+    };
+    const __m128 narrowStyle = load(tmpl), headStyle = load(head);
+    const __m128i tailCell = _mm_castps_si128(load(tail));
+    for (std::size_t i = 0; i < n; ++i) {
+        const __m128 ch = _mm_castsi128_ps(_mm_cvtsi32_si128(int(cps[i])));
+        auto* o = reinterpret_cast<__m128i*>(out);
+        if (widths[i] == 2) {
+            _mm_storeu_si128(o, _mm_castps_si128(_mm_move_ss(headStyle, ch)));
+            _mm_storeu_si128(o + 1, tailCell);
+            out += 2;
+        } else {
+            _mm_storeu_si128(o, _mm_castps_si128(_mm_move_ss(narrowStyle, ch)));
+            ++out;
+        }
+    }
+#else
+    for (std::size_t i = 0; i < n; ++i) {
+        if (widths[i] == 2) {
+            *out = head;
+            out->ch = cps[i];
+            out[1] = tail;
+            out += 2;
+        } else {
+            *out = tmpl;
+            out->ch = cps[i];
+            ++out;
+        }
+    }
+#endif
+}
+
 } // namespace
 
 Terminal::Terminal(int cols, int rows, int scrollbackLines)
@@ -224,23 +264,8 @@ std::size_t Terminal::printStretch(const char32_t* cps, std::size_t count) {
     }
     if (n == 0)
         return 0;
-    Cell* row = m_grid->prepareWrite(m_y, m_x, end);
-    const Cell narrow{0, m_style.fg, m_style.bg, m_style.attrs};
-    const Cell head{0, m_style.fg, m_style.bg, m_style.attrs | attr::kWideHead};
-    const Cell tail{0, m_style.fg, m_style.bg, m_style.attrs | attr::kWideTail};
-    int x = m_x;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (widths[i] == 2) {
-            row[x] = head;
-            row[x].ch = cps[i];
-            row[x + 1] = tail;
-            x += 2;
-        } else {
-            row[x] = narrow;
-            row[x].ch = cps[i];
-            ++x;
-        }
-    }
+    writeCharacters(m_grid->prepareWrite(m_y, m_x, end) + m_x, cps, widths, n,
+                    Cell{0, m_style.fg, m_style.bg, m_style.attrs});
     m_x = end;
     m_lastChar = cps[n - 1];
     m_lastWidth = widths[n - 1];
