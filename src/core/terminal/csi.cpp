@@ -9,6 +9,11 @@ namespace otterterm::terminal {
 
 void Terminal::csiDispatch(const CsiParams& p, char final) {
     const char32_t repeatable = std::exchange(m_lastChar, 0);
+    // SGR first: in coloured output it is most of the sequences.
+    if (final == 'm' && !p.prefix && !p.intermediate) {
+        applySgr(p, m_style);
+        return;
+    }
     if (p.prefix == '>') {
         if (final == 'c' && p.get(0, 0) == 0)
             reportSecondaryDeviceAttributes();

@@ -223,23 +223,28 @@ void History::push(const Cell* cells, int count, bool wrapped, const Combining& 
         ++runs;
     }
 
+    // The header goes right before the runs, in the room left for it, so they copy as one.
     unsigned char header[16];
     unsigned char* h = header;
     *h++ = wrapped ? 1 : 0;
     putVarint(h, std::uint32_t(count));
     putVarint(h, runs);
-    const std::size_t hl = std::size_t(h - header), rl = std::size_t(r - runs0), tl = std::size_t(t - text0);
+    const std::size_t hl = std::size_t(h - header), tl = std::size_t(t - text0);
+    unsigned char* const head0 = runs0 - hl;
+    std::memcpy(head0, header, hl);
+    const std::size_t rl = std::size_t(r - head0);
 
     if (m_size == m_capacity)
         dropOldest();
-    const std::size_t slot = std::size_t((m_head + m_size) % m_capacity);
+    // The ring's index without a division: this runs for every line of output.
+    const int end = m_head + m_size;
+    const std::size_t slot = std::size_t(end < m_capacity ? end : end - m_capacity);
     if (slot >= m_rows.size())
         m_rows.resize(slot + 1);
-    unsigned char* o = reserve(hl + rl + tl);
-    std::memcpy(o, header, hl);
-    std::memcpy(o + hl, runs0, rl);
-    std::memcpy(o + hl + rl, text0, tl);
-    m_rows[slot] = RowRef{o, hl + rl + tl};
+    unsigned char* o = reserve(rl + tl);
+    std::memcpy(o, head0, rl);
+    std::memcpy(o + rl, text0, tl);
+    m_rows[slot] = RowRef{o, rl + tl};
     ++m_size;
 }
 
@@ -264,7 +269,8 @@ unsigned char* History::reserve(std::size_t length) {
 
 void History::dropOldest() {
     Block& b = m_blocks.front();
-    m_head = (m_head + 1) % m_capacity;
+    if (++m_head == m_capacity)
+        m_head = 0;
     --m_size;
     if (--b.rows > 0)
         return;

@@ -141,34 +141,31 @@ std::size_t Parser::fastCsi(const unsigned char* p, const unsigned char* end) {
     if (*q >= 0x3C && *q <= 0x3F)
         prefix = char(*q++);
     int count = 0;
-    int cur = -1;
-    bool any = false;
     std::uint32_t sub = 0;
-    while (q < end) {
-        const unsigned char c = *q;
-        if (unsigned(c - '0') < 10u) {
-            cur = cur < 0 ? c - '0' : (cur > 99999 ? cur : cur * 10 + (c - '0'));
-            any = true;
-            ++q;
-            continue;
-        }
-        if (c == ';' || c == ':') {
-            if (count + 2 > CsiParams::kMax)
+    if (q < end && (unsigned(*q - '0') < 10u || *q == ';' || *q == ':')) {
+        // One parameter per round: its digits (maybe none), then a separator or the end.
+        for (;;) {
+            int v = -1;
+            unsigned d;
+            if (q < end && (d = unsigned(*q - '0')) < 10u) {
+                v = int(d);
+                while (++q < end && (d = unsigned(*q - '0')) < 10u)
+                    v = v > 99999 ? v : v * 10 + int(d);
+            }
+            m_csi.values[count++] = v;
+            if (q == end)
+                return 0;
+            if (*q != ';' && *q != ':')
+                break;
+            if (count + 1 > CsiParams::kMax)
                 return 0; // let the state machine deal with overlong lists
-            m_csi.values[count++] = cur;
-            if (c == ':')
+            if (*q == ':')
                 sub |= 1u << count;
-            cur = -1;
-            any = true;
             ++q;
-            continue;
         }
-        break;
     }
     if (q == end)
         return 0;
-    if (any)
-        m_csi.values[count++] = cur;
     m_csi.count = count;
     m_csi.subMask = sub;
     m_csi.prefix = prefix;
