@@ -34,7 +34,9 @@ SshAgent::~SshAgent() {
         ::unsetenv("SSH_AUTH_SOCK");
 }
 
-bool SshAgent::add(const KeyPair& key) {
+bool SshAgent::add(const KeyPair& key, bool confirmEachUse) {
+    if (confirmEachUse)
+        return runProgram({"ssh-add", "-q", "-c", key.privateKeyPath}) == 0;
     return runProgram({"ssh-add", "-q", key.privateKeyPath}) == 0;
 }
 

@@ -18,8 +18,9 @@ public:
     SshAgent(const SshAgent&) = delete;
     SshAgent& operator=(const SshAgent&) = delete;
 
-    // ssh-add of the key's file; false when the agent did not take it.
-    bool add(const KeyPair& key);
+    // ssh-add of the key's file; false when the agent did not take it. A key that needs each use
+    // confirmed is never signed with here (there is nobody to confirm).
+    bool add(const KeyPair& key, bool confirmEachUse = false);
     const std::string& socketPath() const { return m_socket; }
 
 private:

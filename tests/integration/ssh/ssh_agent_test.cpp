@@ -111,6 +111,23 @@ TEST_F(AgentLoginTest, AgentKeysAreTriedFirstAndOnlyWhenAsked) {
     }
 }
 
+// The agent offers a key the server takes, then refuses to sign with it: the login goes on with the
+// identity's key.
+TEST_F(AgentLoginTest, AnAgentThatRefusesToSignLeavesTheIdentitysKey) {
+    const KeyPair unconfirmed = generateKey(m_keys.path(), "unconfirmed", "ed25519");
+    ASSERT_TRUE(m_agent.add(unconfirmed, true));
+    SshServer server;
+    server.start();
+    server.authorizeKey(unconfirmed.publicKeyLine);
+    server.authorizeKey(m_identityKey.publicKeyLine);
+    ConnectionSpec spec = bareLogin(server);
+    spec.useAgent = true;
+    spec.privateKeyPem = QString::fromStdString(m_identityKey.privateKey);
+    SshSession* s = settledSession(spec);
+    EXPECT_EQ(s->state(), SessionState::connected) << s->bufferText().toStdString();
+    EXPECT_EQ(acceptedKeys(server), std::vector<std::string>{m_identityKey.fingerprint}) << server.log();
+}
+
 TEST_F(AgentLoginTest, TheAgentIsTheOneOfTheEnvironmentAtConnectTime) {
     SshServer server;
     server.start();
