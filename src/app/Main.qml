@@ -160,6 +160,7 @@ ApplicationWindow {
     MoveToGroupDialog {}
     HostEditorDialog {}
     QuickConnectDialog {}
+    SshConfigImportDialog {}
     SecretPromptDialog {}
     SnippetDialog {}
     SnippetPickerSheet {}

@@ -1,6 +1,7 @@
 #include "app/app_ui.h"
 
 #include "app/providers.h"
+#include "core/sshconfig/ssh_config_spec.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -27,6 +28,7 @@ AppUi::AppUi(Providers& providers, QObject* parent)
           providers.sessionManagerProvider(), &m_prompts,
           [this] { return m_providers.settingsProvider().autoInstallImageHelper(); },
           [this] { return agentSettings(); })
+    , m_sshConfigImport(hostsServices(), [] { return UserSshConfig::defaultPath(); })
     , m_settingsScreen({providers.appLockProvider(), providers.backupServiceProvider(),
                         providers.fileDialogsProvider(),
                         [this](const QString& text) { m_messages.show(text); },
@@ -103,6 +105,8 @@ void AppUi::registerWithQml() {
     registerSingleton<HostDialogs>("HostDialogs", [](AppUi& ui) { return &ui.m_hostDialogs; });
     registerSingleton<HostEditorController>("HostEditor", [](AppUi& ui) { return &ui.m_hostEditor; });
     registerSingleton<QuickConnectController>("QuickConnect", [](AppUi& ui) { return &ui.m_quickConnect; });
+    registerSingleton<SshConfigImportController>("SshConfigImport",
+                                                 [](AppUi& ui) { return &ui.m_sshConfigImport; });
     registerSingleton<SettingsScreen>("SettingsScreen", [](AppUi& ui) { return &ui.m_settingsScreen; });
     registerSingleton<LockGate>("Gate", [](AppUi& ui) { return &ui.m_lockGate; });
     registerSingleton<AppUi>("App", [](AppUi& ui) { return &ui; });

@@ -8,6 +8,7 @@
 #include "features/hosts/host_list_model.h"
 #include "features/hosts/quick_connect_controller.h"
 #include "features/hosts/session_reconnect.h"
+#include "features/hosts/ssh_config_import_controller.h"
 #include "features/identities/identity_dialogs.h"
 #include "features/identities/identity_list_model.h"
 #include "features/settings/known_hosts_model.h"
@@ -71,6 +72,7 @@ private:
     HostEditorController m_hostEditor;
     QuickConnectController m_quickConnect;
     SessionReconnector m_reconnector;
+    SshConfigImportController m_sshConfigImport;
     SettingsScreen m_settingsScreen;
     LockGate m_lockGate;
     OutputSaver m_outputSaver;

@@ -2,8 +2,12 @@
 #include "loopback.h"
 #include "screen_fixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QQmlContext>
 #include <QQmlProperty>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace otterterm::test {
@@ -324,6 +328,43 @@ TEST_F(HostsScreenTest, TheListWorksFromTheKeyboardAndRowsHaveAMenu) {
     click(item("editHost"));
     ASSERT_TRUE(waitFor([&] { return text("editorLabelInput") == "a1"; }));
     QTest::keyClick(window(), Qt::Key_Escape);
+}
+
+// "Import from ~/.ssh/config": from the empty list, then again from the list's menu, each time with
+// a summary of what was added and what was skipped.
+TEST_F(HostsScreenTest, ImportFromSshConfigShowsWhatWasAddedAndSkipped) {
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", oldHome); });
+    QDir(home.path()).mkpath(".ssh");
+    QFile config(home.path() + "/.ssh/config");
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("Host web\n  HostName 10.1.1.1\n  User deploy\nHost broken\n  Port 0\n");
+    config.close();
+
+    click(item("emptyImportSshConfig"));
+    ASSERT_TRUE(waitFor([&] { return item("sshConfigImportText") != nullptr; }));
+    EXPECT_EQ(text("sshConfigImportText"),
+              "Added:\n• web — deploy@10.1.1.1:22\n\nSkipped:\n• broken: Port 0 is not a port number");
+    click(item("sshConfigImportClose"));
+    ASSERT_TRUE(waitFor([&] { return item("sshConfigImportText") == nullptr && rowShown("host_web"); }));
+
+    click(item("hostListMenuButton"));
+    ASSERT_TRUE(clickWhenInWindow("importSshConfig"));
+    ASSERT_TRUE(waitFor([&] { return item("sshConfigImportText") != nullptr; }));
+    EXPECT_TRUE(text("sshConfigImportText").contains("• web: already saved as \"web\""));
+    QTest::keyClick(window(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return item("sshConfigImportText") == nullptr; }));
+    EXPECT_EQ(hostsIn(std::nullopt), QStringList{"web"});
+
+    // Without the file: a short message, no summary.
+    config.remove();
+    click(item("hostListMenuButton"));
+    ASSERT_TRUE(clickWhenInWindow("importSshConfig"));
+    ASSERT_TRUE(waitFor([&] { return text("messageText").startsWith("Import failed: Cannot read "); }))
+        << text("messageText").toStdString();
+    EXPECT_EQ(item("sshConfigImportText"), nullptr);
 }
 
 } // namespace

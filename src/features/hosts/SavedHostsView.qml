@@ -57,6 +57,14 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             onClicked: HostList.newGroup()
         }
+        Button {
+            objectName: "emptyImportSshConfig"
+            text: "Import from ~/.ssh/config"
+            flat: true
+            enabled: !SshConfigImport.running
+            Layout.alignment: Qt.AlignHCenter
+            onClicked: SshConfigImport.importFromSshConfig()
+        }
     }
 
     KeyboardList {
@@ -141,11 +149,48 @@ Item {
             }
         }
 
-        footer: Button {
-            objectName: "newGroupButton"
-            text: "New group"
-            flat: true
-            onClicked: HostList.newGroup()
+        footer: RowLayout {
+            width: list.width
+            Button {
+                objectName: "newGroupButton"
+                text: "New group"
+                flat: true
+                onClicked: HostList.newGroup()
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            ToolButton {
+                id: listMenuButton
+                objectName: "hostListMenuButton"
+                icon.name: "more"
+                display: AbstractButton.IconOnly
+                ToolTip.visible: hovered
+                ToolTip.text: "Host list actions"
+                Accessible.name: "Host list actions"
+                onClicked: listMenu.popup(listMenuButton, 0, listMenuButton.height)
+
+                Menu {
+                    id: listMenu
+                    objectName: "hostListMenu"
+                    MenuItem {
+                        objectName: "hostListAddHost"
+                        text: "Add host"
+                        onTriggered: HostList.addHost()
+                    }
+                    MenuItem {
+                        objectName: "hostListNewGroup"
+                        text: "New group"
+                        onTriggered: HostList.newGroup()
+                    }
+                    MenuItem {
+                        objectName: "importSshConfig"
+                        text: "Import from ~/.ssh/config"
+                        enabled: !SshConfigImport.running
+                        onTriggered: SshConfigImport.importFromSshConfig()
+                    }
+                }
+            }
         }
 
         delegate: Loader {
