@@ -23,7 +23,8 @@ AppUi::AppUi(Providers& providers, QObject* parent)
     , m_hostEditor(hostsServices(), m_hostDialogs)
     , m_quickConnect({hostsServices(), providers.sessionManagerProvider(), &m_prompts,
                       [this] { return m_providers.settingsProvider().autoInstallImageHelper(); },
-                      [this] { m_home.hideHostList(); }, [this] { return agentSettings(); }})
+                      [this] { m_home.hideHostList(); }, [this] { return agentSettings(); },
+                      [] { return UserSshConfig::defaultPath(); }})
     , m_reconnector(
           providers.sessionManagerProvider(), &m_prompts,
           [this] { return m_providers.settingsProvider().autoInstallImageHelper(); },

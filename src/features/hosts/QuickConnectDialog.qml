@@ -35,6 +35,7 @@ AppDialog {
                 id: hostField
                 objectName: "quickHost"
                 label: "Host"
+                hint: "address or ~/.ssh/config alias"
                 text: QuickConnect.host
                 error: QuickConnect.hostError
                 onEdited: text => QuickConnect.host = text

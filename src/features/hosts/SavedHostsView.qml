@@ -60,6 +60,8 @@ Item {
         Button {
             objectName: "emptyImportSshConfig"
             text: "Import from ~/.ssh/config"
+            // A path keeps its case.
+            font.capitalization: Font.MixedCase
             flat: true
             enabled: !SshConfigImport.running
             Layout.alignment: Qt.AlignHCenter

@@ -1,5 +1,7 @@
 #include "features/hosts/quick_connect_controller.h"
 
+#include "core/off_thread.h"
+#include "core/sshconfig/ssh_config_spec.h"
 #include "data/repos/identities_repo.h"
 #include "data/repos/servers_repo.h"
 #include "features/hosts/session_reconnect.h"
@@ -86,6 +88,38 @@ void QuickConnectController::openConnectDialog() {
     clearSecrets();
     m_open = true;
     emit changed();
+    if (m_services.sshConfigPath)
+        runDetached(loadSshConfig(), "reading ~/.ssh/config");
+}
+
+QCoro::Task<> QuickConnectController::loadSshConfig() {
+    QPointer<QuickConnectController> guard(this);
+    auto read = offThread([path = m_services.sshConfigPath()] {
+        return std::make_shared<const sshconfig::SshConfig>(UserSshConfig::read(path));
+    });
+    std::shared_ptr<const sshconfig::SshConfig> config = co_await read;
+    if (guard)
+        m_sshConfig = std::move(config);
+}
+
+QCoro::Task<ConnectionSpec> QuickConnectController::specForAlias(ConnectResult result) {
+    const ConnectionSpec& typed = result.spec;
+    // A typed user name, or a port other than the field's default, takes the place of the file's.
+    const std::optional<std::string> user =
+        typed.username.isEmpty() ? std::nullopt : std::optional(typed.username.toStdString());
+    const std::optional<int> port = typed.port == 22 ? std::nullopt : std::optional(typed.port);
+    auto complete =
+        offThread([config = m_sshConfig, alias = result.sshConfigAlias->toStdString(), user, port] {
+            return connectionSpecForRoute(
+                sshconfig::resolveSshRoute(*config, alias, UserSshConfig::localUser(), user, port));
+        });
+    ConnectionSpec spec = co_await complete;
+    spec.password = typed.password;
+    if (typed.privateKeyPem) {
+        spec.privateKeyPem = typed.privateKeyPem;
+        spec.passphrase = typed.passphrase;
+    }
+    co_return spec;
 }
 
 void QuickConnectController::cancel() {
@@ -97,9 +131,10 @@ void QuickConnectController::cancel() {
 }
 
 std::optional<ConnectResult> QuickConnectController::checkedResult() {
+    const bool alias = m_sshConfig && m_sshConfig->hasAlias(m_host.trimmed().toStdString());
     m_hostError = requiredError(m_host);
     m_portError = validatePort(m_port);
-    m_usernameError = requiredError(m_username);
+    m_usernameError = alias ? QString() : requiredError(m_username);
     m_privateKeyError = m_useKey ? requiredError(m_privateKey) : QString();
     m_hostLabelError = m_saveHost ? requiredError(m_hostLabel) : QString();
     emit changed();
@@ -121,6 +156,8 @@ std::optional<ConnectResult> QuickConnectController::checkedResult() {
     result.spec.useMosh = false;
     if (m_saveHost)
         result.saveLabel = m_hostLabel.trimmed();
+    if (alias)
+        result.sshConfigAlias = result.spec.host;
     return result;
 }
 
@@ -145,6 +182,21 @@ QCoro::Task<> QuickConnectController::finish(ConnectResult result) {
     if (!homeShown()) {
         emit finished();
         co_return;
+    }
+    if (result.sshConfigAlias) {
+        try {
+            auto complete = specForAlias(result);
+            result.spec = co_await complete;
+        } catch (const std::exception& error) {
+            if (guard && homeShown() && m_services.hosts.showMessage)
+                m_services.hosts.showMessage(QStringLiteral("Failed to connect: ") +
+                                             QString::fromUtf8(error.what()));
+            if (guard)
+                emit finished();
+            co_return;
+        }
+        if (!guard)
+            co_return;
     }
     std::optional<qint64> savedId;
     if (result.saveLabel) {

@@ -1,20 +1,26 @@
 #pragma once
 
 #include "core/ssh_session.h"
+#include "core/sshconfig/ssh_config.h"
 #include "features/hosts/connection_flow.h"
 #include "features/hosts/hosts_services.h"
 
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 
 namespace otterterm {
 
 // The answer of quick connect: what to connect to, and the label to save it under (none: not saved).
+// When the host field named an alias of ~/.ssh/config, the spec is completed from that file (its
+// address, user, port, key and jump hosts) before anything else.
 struct ConnectResult {
     ConnectionSpec spec;
     std::optional<QString> saveLabel;
+    std::optional<QString> sshConfigAlias;
     bool operator==(const ConnectResult&) const = default;
 };
 
@@ -54,11 +60,14 @@ public:
         std::function<bool()> autoInstallImageHelper;
         std::function<void()> hideHostList;
         std::function<AgentSettings()> agentSettings;
+        // The OpenSSH configuration whose aliases the host field accepts; none: no aliases.
+        std::function<std::string()> sshConfigPath;
     };
 
     explicit QuickConnectController(Services services, QObject* parent = nullptr);
 
-    // Opens the dialog with empty fields, port "22", "Password" and "Save as host" off.
+    // Opens the dialog with empty fields, port "22", "Password" and "Save as host" off, and reads
+    // the aliases of ~/.ssh/config (off the UI thread).
     Q_INVOKABLE void openConnectDialog();
     // "Connect": checks the fields; when they pass, closes the dialog and goes on with the result.
     Q_INVOKABLE void connectNow();
@@ -66,8 +75,8 @@ public:
 
     // The checks and the result, for the current fields; none when a check failed.
     std::optional<ConnectResult> checkedResult();
-    // What follows a result: save it when asked (a failure is shown and does not stop the
-    // connection), hide the host list and open the session.
+    // What follows a result: complete it from ~/.ssh/config for an alias, save it when asked (a failure is
+    // shown and does not stop the connection), hide the host list and open the session.
     QCoro::Task<> finish(ConnectResult result);
 
     bool isOpen() const { return m_open; }
@@ -104,10 +113,14 @@ signals:
 
 private:
     void set(QString& field, const QString& text);
+    QCoro::Task<> loadSshConfig();
+    // The spec of an alias from the configuration, with what the dialog's fields add to it.
+    QCoro::Task<ConnectionSpec> specForAlias(ConnectResult result);
     void clearSecrets();
     bool homeShown() const;
 
     Services m_services;
+    std::shared_ptr<const sshconfig::SshConfig> m_sshConfig;
     bool m_open = false;
     QString m_host;
     QString m_port = QStringLiteral("22");

@@ -15,7 +15,7 @@ QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// A path as the user writes it, with "~" for the home directory.
+// A path (or a note that starts with one) as the user writes it, with "~" for the home directory.
 QString shownPath(const std::string& path) {
     const std::string home = UserSshConfig::localUser().home;
     if (!home.empty() && path.starts_with(home + "/"))
@@ -48,7 +48,7 @@ public:
 
     QCoro::Task<SshConfigImportSummary> run(SshConfigScan scan) {
         for (const std::string& note : scan.notes)
-            m_summary.notes << qs(note);
+            m_summary.notes << shownPath(note);
         auto servers = m_servers.getAll();
         m_saved = co_await servers;
         auto identities = m_identities.getAll();

@@ -116,7 +116,7 @@ TEST_F(SshConfigImportTest, ImportsHostsKeysAndJumpChainOnceAndConnectsThroughTh
     EXPECT_EQ(summary.skipped,
               (QStringList{"hop1: already saved as \"my bastion\"", "broken: Port 0 is not a port number"}));
     ASSERT_EQ(summary.notes.size(), 2);
-    EXPECT_TRUE(summary.notes[0].contains("config line 5: Match block skipped"))
+    EXPECT_TRUE(summary.notes[0].startsWith("~/.ssh/config line 5: Match block skipped"))
         << summary.notes[0].toStdString();
     EXPECT_EQ(summary.notes[1], "locked: key ~/.ssh/id_locked not imported: it is protected by a passphrase; "
                                 "import it under Identities with its passphrase and choose it in the host's "

@@ -5,6 +5,7 @@
 #include "test_repos.h"
 
 #include <QAbstractItemModelTester>
+#include <QFile>
 #include <QPersistentModelIndex>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -556,9 +557,14 @@ TEST_F(HostEditorTest, FailedSaveKeepsTheEditorOpenWithAMessage) {
 class QuickConnectTest : public HostsTest {
 protected:
     QuickConnectTest() {
-        controller = std::make_unique<QuickConnectController>(QuickConnectController::Services{
-            services(), sessions, QPointer<ConnectionContext>(&home), [] { return false; },
-            [this] { ++hides; }, [this] { return agent; }});
+        controller = std::make_unique<QuickConnectController>(
+            QuickConnectController::Services{services(),
+                                             sessions,
+                                             QPointer<ConnectionContext>(&home),
+                                             [] { return false; },
+                                             [this] { ++hides; },
+                                             [this] { return agent; },
+                                             {}});
     }
     void fill(bool useKey, const QString& label) {
         controller->openConnectDialog();
@@ -736,6 +742,83 @@ TEST_F(QuickConnectTest, NothingHappensOnceTheHomeWindowIsGone) {
     EXPECT_TRUE(runBlocking(servers.getAll()).isEmpty());
     EXPECT_TRUE(sessions.sessions().isEmpty());
     EXPECT_EQ(hides, 0);
+}
+
+// Quick connect with an alias of ~/.ssh/config in the host field.
+class QuickConnectAliasTest : public QuickConnectTest {
+protected:
+    QuickConnectAliasTest() {
+        const QString key = dirs.root() + "/jump_key";
+        write(key, "-----BEGIN OPENSSH PRIVATE KEY-----\nAAAA\n-----END OPENSSH PRIVATE KEY-----\n");
+        write(dirs.root() + "/ssh_config",
+              "Host web\n  HostName 127.0.0.1\n  Port 1\n  User ann\n  ProxyJump "
+              "jim@jump:2\nHost jump\n  HostName 127.0.0.2\n  IdentityFile " +
+                  key + "\nHost loop\n  ProxyJump loop\n");
+        controller = std::make_unique<QuickConnectController>(
+            QuickConnectController::Services{services(),
+                                             sessions,
+                                             QPointer<ConnectionContext>(&home),
+                                             [] { return false; },
+                                             [] {},
+                                             {},
+                                             [this] { return (dirs.root() + "/ssh_config").toStdString(); }});
+    }
+    static void write(const QString& path, const QString& text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    // Opens the dialog and types the alias; the file is read in the background.
+    void typeAlias(const QString& alias, const QString& username = {}) {
+        controller->openConnectDialog();
+        controller->setHost(alias);
+        controller->setUsername(username);
+        ASSERT_TRUE(waitUntil([&] { return controller->checkedResult().has_value(); }));
+    }
+    // The spec of the session that the next connection opens.
+    std::optional<ConnectionSpec> connectAndTakeSpec() {
+        std::optional<ConnectionSpec> opened;
+        const qsizetype before = sessions.sessions().size();
+        const auto watch = QObject::connect(&sessions, &SshSessionManager::changed, [&] {
+            if (!opened && sessions.sessions().size() > before)
+                opened = sessions.sessions().back()->spec();
+        });
+        connectAndWait();
+        QObject::disconnect(watch);
+        return opened;
+    }
+};
+
+TEST_F(QuickConnectAliasTest, AnAliasTakesAddressUserPortKeyAndJumpsFromTheFile) {
+    typeAlias("web");
+    controller->setPassword("pw");
+    const std::optional<ConnectionSpec> spec = connectAndTakeSpec();
+    ASSERT_TRUE(spec);
+    EXPECT_EQ(spec->host, "127.0.0.1");
+    EXPECT_EQ(spec->port, 1);
+    EXPECT_EQ(spec->username, "ann");
+    EXPECT_EQ(spec->password, QString("pw"));
+    ASSERT_EQ(spec->jumps.size(), 1u);
+    EXPECT_EQ(spec->jumps[0].host, "127.0.0.2");
+    EXPECT_EQ(spec->jumps[0].port, 2);
+    EXPECT_EQ(spec->jumps[0].username, "jim");
+    ASSERT_TRUE(spec->jumps[0].privateKeyPem);
+    EXPECT_TRUE(spec->jumps[0].privateKeyPem->contains("BEGIN OPENSSH PRIVATE KEY"));
+
+    // A typed user name wins over the file's; a name that is no alias still needs one.
+    typeAlias("web", "bob");
+    EXPECT_EQ(connectAndTakeSpec()->username, "bob");
+    controller->openConnectDialog();
+    controller->setHost("jump.example");
+    EXPECT_FALSE(controller->checkedResult());
+    EXPECT_EQ(controller->usernameError(), "Required");
+}
+
+TEST_F(QuickConnectAliasTest, AnAliasThatCannotBeUsedIsAMessageAndNoSession) {
+    typeAlias("loop");
+    connectAndWait();
+    EXPECT_EQ(messages, QStringList{"Failed to connect: loop: ProxyJump loops back to \"loop\""});
+    EXPECT_TRUE(sessions.sessions().isEmpty());
 }
 
 } // namespace
