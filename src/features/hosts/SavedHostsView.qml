@@ -175,6 +175,8 @@ Item {
                 Menu {
                     id: listMenu
                     objectName: "hostListMenu"
+                    // Wide enough for "Import from ~/.ssh/config" unelided.
+                    width: 260
                     MenuItem {
                         objectName: "hostListAddHost"
                         text: "Add host"
