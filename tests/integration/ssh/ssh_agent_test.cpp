@@ -186,4 +186,24 @@ TEST_F(AgentLoginTest, ForwardedAgentListsItsKeysOnTheServerOnlyWhenForwardingIs
     }
 }
 
+// The server's agent connections are refused when the local agent has gone since the login; the
+// shell goes on.
+TEST_F(AgentLoginTest, AGoneLocalAgentRefusesTheServersConnectionsAndTheShellGoesOn) {
+    SshServer server;
+    server.start();
+    server.authorizeKey(m_identityKey.publicKeyLine);
+    ConnectionSpec spec = bareLogin(server);
+    spec.privateKeyPem = QString::fromStdString(m_identityKey.privateKey);
+    spec.forwardAgent = true;
+    ::setenv("SSH_AUTH_SOCK", (m_keys.path() + "/gone.sock").c_str(), 1);
+    SshSession* s = settledSession(spec);
+    ASSERT_EQ(s->state(), SessionState::connected) << s->bufferText().toStdString();
+    ASSERT_TRUE(run(s, "ssh-add -l; echo st''atus=$?.", "status=")) << s->bufferText().toStdString();
+    // The server did make a socket for the agent (forwarding was asked for), but its connection failed.
+    EXPECT_TRUE(s->bufferText().contains("communication with agent failed")) << s->bufferText().toStdString();
+    EXPECT_FALSE(s->bufferText().contains("status=0.")) << s->bufferText().toStdString();
+    EXPECT_TRUE(run(s, "echo still-$((4+4))", "still-8"));
+    EXPECT_EQ(s->state(), SessionState::connected);
+}
+
 } // namespace
