@@ -8,11 +8,11 @@
 //    threads over 10 s (anchor: none, the target is about zero).
 // OT_BENCH_MIB overrides the stream's size.
 #include "core/known_hosts.h"
-#include "core/run_blocking.h"
 #include "core/ssh/ssh_connection.h"
 #include "core/ssh_session.h"
+#include "event_loop_wait.h"
 #include "features/terminal/terminal_view.h"
-#include "sshd_fixture.h"
+#include "keyed_sshd.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,6 +31,8 @@
 
 using namespace otterterm;
 using Clock = std::chrono::steady_clock;
+using otterterm::test::await;
+using otterterm::test::pump;
 
 namespace {
 
@@ -61,10 +63,7 @@ std::string colouredText(std::mt19937& rng, int cols) {
     }
 }
 
-struct Peer {
-    std::unique_ptr<test::SshServer> server;
-    std::unique_ptr<test::TempDir> keys;
-    test::KeyPair key;
+struct Peer : test::KeyedSshd {
     std::string file;
     long long bytes = 0;
     QTemporaryDir knownHostsDir;
@@ -74,11 +73,6 @@ struct Peer {
 Peer& peer() {
     static std::unique_ptr<Peer> p = [] {
         auto p = std::make_unique<Peer>();
-        p->server = std::make_unique<test::SshServer>();
-        p->keys = std::make_unique<test::TempDir>();
-        p->key = test::generateKey(p->keys->path(), "bench", "ed25519");
-        p->server->authorizeKey(p->key.publicKeyLine);
-        p->server->start();
         const char* mib = std::getenv("OT_BENCH_MIB");
         const long long size = (mib ? std::atoll(mib) : 64) * 1024 * 1024;
         p->file = p->server->dir() + "/coloured.txt";
@@ -94,18 +88,6 @@ Peer& peer() {
         return p;
     }();
     return *p;
-}
-
-void pump(const std::function<bool()>& done) {
-    QTimer tick;
-    tick.start(20);
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-template <typename T> T await(ssh::AsyncResult<T> r) {
-    auto task = [](ssh::AsyncResult<T> r) -> QCoro::Task<T> { co_return co_await r; }(std::move(r));
-    return runBlocking(std::move(task));
 }
 
 // The view as the app shows it: an item filling an offscreen window.
@@ -129,10 +111,7 @@ struct StreamRun {
 StreamRun streamThrough(std::optional<QSize> shown) {
     Peer& p = peer();
     ssh::SshConnection conn;
-    await(conn.connectTcp("127.0.0.1", p.server->port()));
-    await(conn.handshake({QString::fromStdString(p.server->user()), std::nullopt,
-                          QString::fromStdString(p.key.privateKey), std::nullopt}));
-    await(conn.authenticate());
+    p.login(conn);
     ConnectionSpec spec;
     spec.host = "127.0.0.1";
     spec.username = "bench";
@@ -237,18 +216,17 @@ void BM_IdleWakeups(benchmark::State& state) {
     Peer& p = peer();
     for (auto _ : state) {
         SshSessionManager manager(p.knownHosts.get());
-        ConnectionSpec spec;
-        spec.host = "127.0.0.1";
-        spec.port = p.server->port();
-        spec.username = QString::fromStdString(p.server->user());
-        spec.privateKeyPem = QString::fromStdString(p.key.privateKey);
-        SshSession* s = manager.open(
-            spec, [](QString, int, QString, QString, HostKeyStatus) -> QCoro::Task<bool> { co_return true; },
-            false);
+        SshSession* s = p.openSession(manager);
         ShownView shown(QSize(1280, 800));
         shown.view->setTerminal(&s->terminal());
         shown.view->forceActiveFocus();
-        pump([&] { return s->bufferText().contains(QStringLiteral("~$")); });
+        QElapsedTimer waited;
+        waited.start();
+        pump([&] { return s->bufferText().contains(QStringLiteral("~$")) || waited.elapsed() > 20000; });
+        if (!s->bufferText().contains(QStringLiteral("~$"))) {
+            state.SkipWithError(("no prompt: " + s->bufferText().toStdString()).c_str());
+            return;
+        }
         QElapsedTimer quiet;
         quiet.start();
         pump([&] { return quiet.elapsed() > 1000; });

@@ -11,8 +11,9 @@
 #include "core/run_blocking.h"
 #include "core/ssh/ssh_connection.h"
 #include "core/ssh_session.h"
+#include "event_loop_wait.h"
+#include "keyed_sshd.h"
 #include "loopback.h"
-#include "sshd_fixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -40,13 +41,12 @@ using otterterm::test::connectTo;
 using otterterm::test::freePort;
 using otterterm::test::listenOnLoopback;
 using Clock = std::chrono::steady_clock;
+using otterterm::test::await;
+using otterterm::test::pump;
 
 namespace {
 
-struct Peer {
-    std::unique_ptr<test::SshServer> server;
-    std::unique_ptr<test::TempDir> keys;
-    test::KeyPair key;
+struct Peer : test::KeyedSshd {
     std::string file;
     long long bytes = 0;
     QString lastBase64Line; // proves the whole text reached the terminal
@@ -60,11 +60,6 @@ Peer& peer() {
     static Peer* p = [] {
         g_peer = std::make_unique<Peer>();
         Peer* p = g_peer.get();
-        p->server = std::make_unique<test::SshServer>();
-        p->keys = std::make_unique<test::TempDir>();
-        p->key = test::generateKey(p->keys->path(), "bench", "ed25519");
-        p->server->authorizeKey(p->key.publicKeyLine);
-        p->server->start();
         const char* mib = std::getenv("OT_BENCH_MIB");
         const long long size = (mib ? std::atoll(mib) : 256) * 1024 * 1024;
         p->file = p->server->dir() + "/payload.bin";
@@ -82,14 +77,6 @@ Peer& peer() {
     return *p;
 }
 
-// Sleeps in the event loop like the app does; the timer only re-checks time-based conditions.
-void pump(const std::function<bool()>& done) {
-    QTimer tick;
-    tick.start(20);
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
 double openSshCatSeconds(const std::string& command, bool tty = false) {
     Peer& p = peer();
     const auto start = Clock::now();
@@ -98,11 +85,6 @@ double openSshCatSeconds(const std::string& command, bool tty = false) {
                       "UserKnownHostsFile=/dev/null", "-o", "BatchMode=yes", p.server->user() + "@127.0.0.1",
                       command});
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-template <typename T> T await(ssh::AsyncResult<T> r) {
-    auto task = [](ssh::AsyncResult<T> r) -> QCoro::Task<T> { co_return co_await r; }(std::move(r));
-    return runBlocking(std::move(task));
 }
 
 long long peakRssKiB() {
@@ -120,11 +102,7 @@ void resetPeakRss() {
 }
 
 void login(ssh::SshConnection& conn) {
-    Peer& p = peer();
-    await(conn.connectTcp("127.0.0.1", p.server->port()));
-    await(conn.handshake({QString::fromStdString(p.server->user()), std::nullopt,
-                          QString::fromStdString(p.key.privateKey), std::nullopt, std::nullopt}));
-    await(conn.authenticate());
+    peer().login(conn);
 }
 
 void BM_TransportCat(benchmark::State& state) {
@@ -159,17 +137,7 @@ void BM_TransportCat(benchmark::State& state) {
 }
 
 SshSession* openSession(SshSessionManager& manager) {
-    Peer& p = peer();
-    ConnectionSpec spec;
-    spec.host = "127.0.0.1";
-    spec.port = p.server->port();
-    spec.username = QString::fromStdString(p.server->user());
-    spec.privateKeyPem = QString::fromStdString(p.key.privateKey);
-    SshSession* s = manager.open(
-        spec, [](QString, int, QString, QString, HostKeyStatus) -> QCoro::Task<bool> { co_return true; },
-        false);
-    pump([&] { return s->state() != SessionState::connecting; });
-    return s;
+    return peer().openSession(manager);
 }
 
 // The shell has printed its prompt and gone quiet.

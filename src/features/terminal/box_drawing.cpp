@@ -62,49 +62,38 @@ void drawArms(QPainter& p, char32_t ch, const Lines& g, const QColor& color) {
     const int hA = g.start(g.cy, Double), hB = hA + 2 * t;
     const int vA = g.start(g.cx, Double), vB = vA + 2 * t;
 
-    // A line of a double pair stops at the inner line of a double arm on its own side, runs on to
-    // the outer one of a double arm on the other side, and crosses anything else.
-    auto rightFrom = [&](bool upperLine) {
-        const int own = upperLine ? up : down, other = upperLine ? down : up;
-        return own == Double ? vB : other == Double ? vA : std::min(g.cx, vLo);
+    // Where a line of a double pair meets the arms across it: at the inner line of a double arm
+    // on its own side, at the outer one of a double arm on the other side only, else where the
+    // single lines reach.
+    auto meet = [](int own, int other, int atInner, int atOuter, int otherwise) {
+        return own == Double ? atInner : other == Double ? atOuter : otherwise;
     };
-    auto leftTo = [&](bool upperLine) {
-        const int own = upperLine ? up : down, other = upperLine ? down : up;
-        return own == Double ? vA + t : other == Double ? vB + t : std::max(g.cx, vHi);
-    };
-    auto downFrom = [&](bool leftLine) {
-        const int own = leftLine ? left : right, other = leftLine ? right : left;
-        return own == Double ? hB : other == Double ? hA : std::min(g.cy, hLo);
-    };
-    auto upTo = [&](bool leftLine) {
-        const int own = leftLine ? left : right, other = leftLine ? right : left;
-        return own == Double ? hA + t : other == Double ? hB + t : std::max(g.cy, hHi);
-    };
+    const int leftEnd = std::max(g.cx, vHi), rightStart = std::min(g.cx, vLo);
+    const int upEnd = std::max(g.cy, hHi), downStart = std::min(g.cy, hLo);
 
     if (left == Double) {
-        fill(p, g.x0, hA, leftTo(true), hA + t, color);
-        fill(p, g.x0, hB, leftTo(false), hB + t, color);
+        fill(p, g.x0, hA, meet(up, down, vA + t, vB + t, leftEnd), hA + t, color);
+        fill(p, g.x0, hB, meet(down, up, vA + t, vB + t, leftEnd), hB + t, color);
     } else if (left != None) {
-        fill(p, g.x0, g.start(g.cy, left), std::max(g.cx, vHi), g.start(g.cy, left) + g.width(left), color);
+        fill(p, g.x0, g.start(g.cy, left), leftEnd, g.start(g.cy, left) + g.width(left), color);
     }
     if (right == Double) {
-        fill(p, rightFrom(true), hA, g.x1, hA + t, color);
-        fill(p, rightFrom(false), hB, g.x1, hB + t, color);
+        fill(p, meet(up, down, vB, vA, rightStart), hA, g.x1, hA + t, color);
+        fill(p, meet(down, up, vB, vA, rightStart), hB, g.x1, hB + t, color);
     } else if (right != None) {
-        fill(p, std::min(g.cx, vLo), g.start(g.cy, right), g.x1, g.start(g.cy, right) + g.width(right),
-             color);
+        fill(p, rightStart, g.start(g.cy, right), g.x1, g.start(g.cy, right) + g.width(right), color);
     }
     if (up == Double) {
-        fill(p, vA, g.y0, vA + t, upTo(true), color);
-        fill(p, vB, g.y0, vB + t, upTo(false), color);
+        fill(p, vA, g.y0, vA + t, meet(left, right, hA + t, hB + t, upEnd), color);
+        fill(p, vB, g.y0, vB + t, meet(right, left, hA + t, hB + t, upEnd), color);
     } else if (up != None) {
-        fill(p, g.start(g.cx, up), g.y0, g.start(g.cx, up) + g.width(up), std::max(g.cy, hHi), color);
+        fill(p, g.start(g.cx, up), g.y0, g.start(g.cx, up) + g.width(up), upEnd, color);
     }
     if (down == Double) {
-        fill(p, vA, downFrom(true), vA + t, g.y1, color);
-        fill(p, vB, downFrom(false), vB + t, g.y1, color);
+        fill(p, vA, meet(left, right, hB, hA, downStart), vA + t, g.y1, color);
+        fill(p, vB, meet(right, left, hB, hA, downStart), vB + t, g.y1, color);
     } else if (down != None) {
-        fill(p, g.start(g.cx, down), std::min(g.cy, hLo), g.start(g.cx, down) + g.width(down), g.y1, color);
+        fill(p, g.start(g.cx, down), downStart, g.start(g.cx, down) + g.width(down), g.y1, color);
     }
 }
 
