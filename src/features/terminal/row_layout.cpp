@@ -121,7 +121,10 @@ RowLayout layoutRow(const t::RowView& row, const RowColors& colors, const std::v
         while (marks != row.combining.end() && marks->first < x)
             ++marks;
         if (!c.holdsNoText() && !(c.attrs & t::attr::kInvisible)) {
-            const QPointF origin(x * metrics.cellWidth, metrics.ascent);
+            // On whole device pixels: glyphs then come from one cached image each, not one per
+            // fraction of a pixel.
+            const QPointF origin(metrics.deviceX(x) / metrics.dpr,
+                                 std::round(metrics.ascent * metrics.dpr) / metrics.dpr);
             if (c.attrs & t::attr::kHasCombining && marks != row.combining.end() && marks->first == x) {
                 QString cluster = QString::fromUcs4(&c.ch, 1);
                 cluster += QString::fromUcs4(marks->second.data(), qsizetype(marks->second.size()));
