@@ -5,13 +5,13 @@
 #include "core/mosh/mosh_bootstrap.h"
 #include "core/mosh/mosh_client.h"
 #include "core/printable_text.h"
+#include "core/secret_text.h"
 #include "core/status_line.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <atomic>
-#include <openssl/crypto.h>
 #include <unistd.h>
 
 namespace otterterm {
@@ -47,10 +47,9 @@ std::optional<QString> runningAgent() {
     return socket.isEmpty() ? std::nullopt : std::optional(socket);
 }
 
-// Wipes the text first when no other copy shares its buffer.
 void forget(std::optional<QString>& secret) {
-    if (secret && secret->isDetached())
-        OPENSSL_cleanse(secret->data(), static_cast<size_t>(secret->size()) * sizeof(QChar));
+    if (secret)
+        wipe(*secret);
     secret.reset();
 }
 
@@ -120,7 +119,8 @@ void SshSession::writeStatus(std::string_view text) {
 }
 
 QCoro::Task<> SshSession::connect(HostKeyPrompt hostKeyPrompt, KnownHosts& knownHosts,
-                                  std::function<void()> onChanged) {
+                                  std::function<void()> onChanged,
+                                  KbdInteractivePrompt kbdInteractivePrompt) {
     QPointer<SshSession> self(this);
     m_onChanged = std::move(onChanged);
     try {
@@ -140,7 +140,7 @@ QCoro::Task<> SshSession::connect(HostKeyPrompt hostKeyPrompt, KnownHosts& known
                                                  hop.host.toStdString() + ":" + std::to_string(hop.port) +
                                                  "]") +
                         std::string(kCrLf));
-            auto login = connectHop(*connection, hop, hostKeyPrompt, knownHosts);
+            auto login = connectHop(*connection, hop, hostKeyPrompt, knownHosts, kbdInteractivePrompt);
             co_await login;
             throwIfGone(self);
             m_jumpClients.push_back(std::move(m_connectingHop));
@@ -161,7 +161,7 @@ QCoro::Task<> SshSession::connect(HostKeyPrompt hostKeyPrompt, KnownHosts& known
             co_await tcp;
             throwIfGone(self);
         }
-        auto login = connectHop(*m_client, m_spec, hostKeyPrompt, knownHosts);
+        auto login = connectHop(*m_client, m_spec, hostKeyPrompt, knownHosts, kbdInteractivePrompt);
         co_await login;
         throwIfGone(self);
         forgetSecrets();
@@ -227,7 +227,8 @@ void SshSession::attachShell(std::shared_ptr<ssh::SshChannel> channel) {
 }
 
 QCoro::Task<> SshSession::connectHop(ssh::SshConnection& connection, const ConnectionSpec& hop,
-                                     const HostKeyPrompt& prompt, KnownHosts& knownHosts) {
+                                     const HostKeyPrompt& prompt, KnownHosts& knownHosts,
+                                     const KbdInteractivePrompt& kbdInteractivePrompt) {
     QPointer<SshSession> self(this);
     auto handshake =
         connection.handshake(credentialsOf(hop, m_spec.useAgent ? runningAgent() : std::nullopt));
@@ -248,8 +249,23 @@ QCoro::Task<> SshSession::connectHop(ssh::SshConnection& connection, const Conne
         co_await store;
         throwIfGone(self);
     }
-    auto authentication = connection.authenticate();
-    co_await authentication;
+    auto login = authenticate(connection, hop, kbdInteractivePrompt);
+    co_await login;
+}
+
+QCoro::Task<> SshSession::authenticate(ssh::SshConnection& connection, const ConnectionSpec& hop,
+                                       const KbdInteractivePrompt& prompt) {
+    QPointer<SshSession> self(this);
+    auto start = connection.authenticate(bool(prompt));
+    ssh::AuthStep step = co_await start;
+    while (step) {
+        throwIfGone(self);
+        auto asked = prompt(hop.host, hop.port, hop.username, std::move(*step));
+        std::optional<QStringList> answers = co_await asked;
+        throwIfGone(self);
+        auto next = connection.answerQuestions(std::move(answers));
+        step = co_await next;
+    }
 }
 
 QCoro::Task<> SshSession::startMosh() {
@@ -607,17 +623,18 @@ int SshSessionManager::liveSessionCount() const {
 }
 
 SshSession* SshSessionManager::open(const ConnectionSpec& spec, HostKeyPrompt hostKeyPrompt,
-                                    bool autoInstallImageHelper) {
+                                    bool autoInstallImageHelper, KbdInteractivePrompt kbdInteractivePrompt) {
     auto* session = new SshSession(spec, autoInstallImageHelper, this);
     m_activeIndex = static_cast<int>(m_sessions.size());
     m_sessions.append(session);
     emit changed();
-    start(session, std::move(hostKeyPrompt));
+    start(session, std::move(hostKeyPrompt), std::move(kbdInteractivePrompt));
     return session;
 }
 
 SshSession* SshSessionManager::reconnect(SshSession* session, const ConnectionSpec& spec,
-                                         HostKeyPrompt hostKeyPrompt, bool autoInstallImageHelper) {
+                                         HostKeyPrompt hostKeyPrompt, bool autoInstallImageHelper,
+                                         KbdInteractivePrompt kbdInteractivePrompt) {
     const auto index = m_sessions.indexOf(session);
     if (index < 0 || session->state() != SessionState::disconnected)
         return nullptr;
@@ -628,16 +645,20 @@ SshSession* SshSessionManager::reconnect(SshSession* session, const ConnectionSp
     m_sessions[index] = next;
     session->deleteLater();
     emit changed();
-    start(next, std::move(hostKeyPrompt));
+    start(next, std::move(hostKeyPrompt), std::move(kbdInteractivePrompt));
     return next;
 }
 
-void SshSessionManager::start(SshSession* session, HostKeyPrompt hostKeyPrompt) {
+void SshSessionManager::start(SshSession* session, HostKeyPrompt hostKeyPrompt,
+                              KbdInteractivePrompt kbdInteractivePrompt) {
     QPointer<SshSessionManager> self(this);
-    session->connect(std::move(hostKeyPrompt), *m_knownHosts, [self] {
-        if (self)
-            emit self->changed();
-    });
+    session->connect(
+        std::move(hostKeyPrompt), *m_knownHosts,
+        [self] {
+            if (self)
+                emit self->changed();
+        },
+        std::move(kbdInteractivePrompt));
 }
 
 void SshSessionManager::close(SshSession* session) {

@@ -54,6 +54,11 @@ using ReconnectSpec = std::function<QCoro::Task<ConnectionSpec>()>;
 using HostKeyPrompt = std::function<QCoro::Task<bool>(QString host, int port, QString keyType,
                                                       QString fingerprint, HostKeyStatus status)>;
 
+// Asked for the keyboard-interactive questions that the password cannot answer: the hop's host, port
+// and user name and the server's round; the answers in order, or none to cancel the login.
+using KbdInteractivePrompt = std::function<QCoro::Task<std::optional<QStringList>>(
+    QString host, int port, QString username, ssh::KbdInteractiveRound round)>;
+
 // One interactive terminal session in one tab: connects (through any jump hosts), runs a shell on a
 // pseudo-terminal or hands over to Mosh, and moves text between the network and its terminal.
 class SshSession : public QObject {
@@ -94,9 +99,10 @@ public:
     // open. Fails with "Session is not connected" when the session has no SSH connection to give.
     QCoro::Task<std::shared_ptr<ssh::SftpClient>> sftp();
 
-    // Never fails: every failure ends in `disconnected` with a line in the terminal.
+    // Never fails: every failure ends in `disconnected` with a line in the terminal. Without a
+    // keyboard-interactive prompt, questions the password cannot answer end that method.
     QCoro::Task<> connect(HostKeyPrompt hostKeyPrompt, KnownHosts& knownHosts,
-                          std::function<void()> onChanged);
+                          std::function<void()> onChanged, KbdInteractivePrompt kbdInteractivePrompt = {});
     // Runs the session over an open channel: its output goes to the terminal, typing and resizes to
     // the channel. `connect` does this with the shell; benchmarks with a plain command.
     void attachShell(std::shared_ptr<ssh::SshChannel> channel);
@@ -139,7 +145,11 @@ private:
     };
 
     QCoro::Task<> connectHop(ssh::SshConnection& connection, const ConnectionSpec& hop,
-                             const HostKeyPrompt& prompt, KnownHosts& knownHosts);
+                             const HostKeyPrompt& prompt, KnownHosts& knownHosts,
+                             const KbdInteractivePrompt& kbdInteractivePrompt);
+    // Logs in, answering the server's keyboard-interactive rounds through the prompt.
+    QCoro::Task<> authenticate(ssh::SshConnection& connection, const ConnectionSpec& hop,
+                               const KbdInteractivePrompt& prompt);
     QCoro::Task<> startMosh();
     // Typing and resizes of the terminal go to the shell or to Mosh.
     void hookTerminal();
@@ -215,20 +225,21 @@ public:
     int liveSessionCount() const;
 
     // Adds the session, selects it and starts connecting without waiting for it.
-    SshSession* open(const ConnectionSpec& spec, HostKeyPrompt hostKeyPrompt, bool autoInstallImageHelper);
+    SshSession* open(const ConnectionSpec& spec, HostKeyPrompt hostKeyPrompt, bool autoInstallImageHelper,
+                     KbdInteractivePrompt kbdInteractivePrompt = {});
     void close(SshSession* session);
     void activate(int index);
     // Replaces a disconnected session in its tab by a new one for spec, which goes on in the old
     // one's terminal and keeps its reconnect settings; the old session is disposed. Null (and
     // nothing changed) when the session is not in a tab or not disconnected.
     SshSession* reconnect(SshSession* session, const ConnectionSpec& spec, HostKeyPrompt hostKeyPrompt,
-                          bool autoInstallImageHelper);
+                          bool autoInstallImageHelper, KbdInteractivePrompt kbdInteractivePrompt = {});
 
 signals:
     void changed();
 
 private:
-    void start(SshSession* session, HostKeyPrompt hostKeyPrompt);
+    void start(SshSession* session, HostKeyPrompt hostKeyPrompt, KbdInteractivePrompt kbdInteractivePrompt);
 
     KnownHosts* m_knownHosts;
     QList<SshSession*> m_sessions;

@@ -248,6 +248,35 @@ SshServer::SshServer(Kind kind)
 
 SshServer::~SshServer() {
     stop();
+    if (!m_pamServiceFile.empty())
+        fs::remove(m_pamServiceFile);
+}
+
+void SshServer::requireSecondFactor(const std::string& code) {
+    // sshd (before PAMServiceName) names its PAM service after the program it runs as, so a link
+    // with a name of its own reads a stack of its own.
+    static int count = 0;
+    const std::string service =
+        "otterterm-test-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
+    m_program = dir() + "/" + service;
+    fs::create_symlink("/usr/sbin/sshd", m_program);
+    // pam_stress asks a second question and keeps the answer as the token that pam_exec hands over.
+    const std::string check = dir() + "/check-code";
+    writeFile(check, "#!/bin/bash\nIFS= read -r -d '' code\n[ \"$code\" = '" + code + "' ]\n", 0755);
+    m_pamServiceFile = "/etc/pam.d/" + service;
+    writeFile(m_pamServiceFile,
+              "auth requisite pam_unix.so\n"
+              "auth requisite pam_stress.so\n"
+              "auth required pam_exec.so quiet expose_authtok " +
+                  check +
+                  "\n"
+                  "account required pam_permit.so\n"
+                  "session required pam_permit.so\n"
+                  "password required pam_deny.so\n",
+              0644);
+    addConfig("UsePAM yes");
+    addConfig("PasswordAuthentication no");
+    addConfig("KbdInteractiveAuthentication yes");
 }
 
 void SshServer::generateHostKeys() {
@@ -349,7 +378,7 @@ void SshServer::launch() {
           << "LogLevel DEBUG1\n" // names the global requests it receives
           << "Subsystem sftp internal-sftp\n";
         writeFile(cfg, c.str(), 0600);
-        m_pid = spawn({"/usr/sbin/sshd", "-D", "-e", "-f", cfg}, "/dev/null", logPath, true);
+        m_pid = spawn({m_program, "-D", "-e", "-f", cfg}, "/dev/null", logPath, true);
     } else {
         m_pid = spawn({"/usr/sbin/dropbear", "-F", "-E", "-m", "-p", "127.0.0.1:" + std::to_string(m_port),
                        "-r", dir() + "/dropbear_ed25519_host_key", "-r", dir() + "/dropbear_rsa_host_key",

@@ -69,6 +69,9 @@ public:
     void authorizeKey(const std::string& publicKeyLine);
     // An sshd_config line that takes precedence over the defaults (OpenSSH only); before start().
     void addConfig(const std::string& line) { m_extraConfig += line + "\n"; }
+    // Logins only through keyboard-interactive with PAM, in two rounds: the account's password, then
+    // "STRESS Password: ", which takes only this code. OpenSSH only; before start().
+    void requireSecondFactor(const std::string& code);
 
     Kind kind() const { return m_kind; }
     std::string host() const { return "127.0.0.1"; }
@@ -90,6 +93,8 @@ private:
     pid_t m_pid = -1;
     std::string m_ed25519Fingerprint;
     std::string m_extraConfig;
+    std::string m_program = "/usr/sbin/sshd";
+    std::string m_pamServiceFile; // removed with the server
 };
 
 // The whole content of a file; empty when it cannot be read.

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QStringList>
 #include <cstdlib>
+#include <deque>
 #include <iostream>
 
 namespace otterterm::tools {
@@ -103,6 +104,8 @@ bool LoginOptions::take(const std::vector<std::string>& args, size_t& i) {
         acceptUnknown = false;
     else if (a == "--ssh-config")
         sshConfigPath = value();
+    else if (a == "--kbd-response")
+        kbdResponses.push_back(QString::fromStdString(value()));
     else
         return false;
     return true;
@@ -150,6 +153,28 @@ HostKeyPrompt LoginOptions::hostKeyPrompt() const {
                   << printable(host) << ":" << port << " " << printable(keyType) << " "
                   << printable(fingerprint) << (accept ? " (accepted)" : " (rejected)") << "\n";
         co_return accept;
+    };
+}
+
+KbdInteractivePrompt LoginOptions::kbdInteractivePrompt() const {
+    if (kbdResponses.empty())
+        return {};
+    auto left = std::make_shared<std::deque<QString>>(kbdResponses.begin(), kbdResponses.end());
+    return [left](QString host, int port, QString username,
+                  ssh::KbdInteractiveRound round) -> QCoro::Task<std::optional<QStringList>> {
+        QStringList answers;
+        for (const auto& question : round.questions) {
+            std::cerr << "keyboard-interactive " << printable(username) << "@" << printable(host) << ":"
+                      << port << ": " << printable(question.text);
+            if (left->empty()) {
+                std::cerr << " (no --kbd-response left: cancelled)\n";
+                co_return std::nullopt;
+            }
+            std::cerr << " (answered)\n";
+            answers << left->front();
+            left->pop_front();
+        }
+        co_return answers;
     };
 }
 

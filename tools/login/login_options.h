@@ -18,13 +18,14 @@ int parsePort(const std::string& text);
 std::string printable(const QString& text);
 
 // How a tool logs in: --host --port --user --password-env --key --passphrase-env --agent --jump
-// --known-hosts-dir --accept-unknown --reject-unknown --ssh-config. Passwords and passphrases come from
-// environment variables named on the command line, never from the command line itself.
+// --known-hosts-dir --accept-unknown --reject-unknown --ssh-config --kbd-response. Passwords and
+// passphrases come from environment variables named on the command line, never from the command
+// line itself.
 struct LoginOptions {
     static constexpr const char* kUsage =
         "--host H --port P --user U [--password-env NAME] [--key FILE]\n"
         "    [--passphrase-env NAME] [--agent] [--jump USER@HOST:PORT[,password-env=NAME][,key=FILE]]...\n"
-        "    [--known-hosts-dir DIR] [--accept-unknown | --reject-unknown]\n"
+        "    [--known-hosts-dir DIR] [--accept-unknown | --reject-unknown] [--kbd-response TEXT]...\n"
         "    [--ssh-config FILE (then --host may be an alias, --port and --user optional)]";
 
     ConnectionSpec spec;
@@ -32,6 +33,8 @@ struct LoginOptions {
     std::optional<std::string> knownHostsDir;
     bool acceptUnknown = false;
     std::optional<std::string> sshConfigPath;
+    // Answers to the keyboard-interactive questions that the password does not answer, in order.
+    std::vector<QString> kbdResponses;
 
     // Takes args[i] (and its value, moving i on) when it is a login flag; false otherwise.
     bool take(const std::vector<std::string>& args, size_t& i);
@@ -42,6 +45,9 @@ struct LoginOptions {
     std::unique_ptr<KnownHosts> loadKnownHosts() const;
     // Never accepts a changed key; an unknown one only with --accept-unknown. Says what it did on stderr.
     HostKeyPrompt hostKeyPrompt() const;
+    // Answers each question with the next --kbd-response and cancels when none is left; none without
+    // any --kbd-response. Says on stderr what it was asked.
+    KbdInteractivePrompt kbdInteractivePrompt() const;
 };
 
 } // namespace otterterm::tools

@@ -197,7 +197,8 @@ int main(int argc, char** argv) {
 
     const std::unique_ptr<KnownHosts> knownHosts = login.loadKnownHosts();
     SshSessionManager manager(knownHosts.get());
-    SshSession* session = manager.open(login.spec, login.hostKeyPrompt(), imageHelper);
+    SshSession* session =
+        manager.open(login.spec, login.hostKeyPrompt(), imageHelper, login.kbdInteractivePrompt());
     if (saveImagesDir)
         saveImagesTo(session->images(), *saveImagesDir);
     session->terminal().resize(cols, rows);

@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
 
     const std::unique_ptr<KnownHosts> knownHosts = login.loadKnownHosts();
     SshSessionManager manager(knownHosts.get());
-    SshSession* session = manager.open(login.spec, login.hostKeyPrompt(), false);
+    SshSession* session =
+        manager.open(login.spec, login.hostKeyPrompt(), false, login.kbdInteractivePrompt());
     int status = 1;
     bool started = false;
     QObject::connect(&manager, &SshSessionManager::changed, [&] {

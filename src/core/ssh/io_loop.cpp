@@ -1,6 +1,7 @@
 #include "core/ssh/io_loop.h"
 
 #include "core/remote_locale.h"
+#include "core/secret_text.h"
 #include "core/ssh/agent_socket.h"
 #include "core/ssh/exec_channel.h"
 #include "core/ssh/session_error.h"
@@ -269,13 +270,46 @@ void IoLoop::doHandshake(Credentials credentials, AsyncResult<HostKeyInfo> resul
     result.resolve(*key);
 }
 
-void IoLoop::doAuthenticate(AsyncResult<Unit> result) {
+void IoLoop::doAuthenticate(bool askUser, AsyncResult<AuthStep> result) {
     if (failIfClosed(result))
         return;
-    const AuthResult outcome = authenticate(m_session, m_agentSocket, m_keys, m_password);
+    m_login = std::make_unique<Authentication>(m_session, std::exchange(m_password, std::nullopt), askUser);
+    const AuthResult outcome = m_login->start(m_agentSocket, m_keys);
     m_keys.clear();
-    m_password.reset();
     m_agentSocket.reset();
+    settleLogin(outcome, result);
+}
+
+void IoLoop::doAnswerQuestions(std::optional<QStringList>& answers, AsyncResult<AuthStep> result) {
+    std::vector<std::string> texts;
+    if (answers) {
+        for (QString& answer : *answers) {
+            texts.push_back(answer.toStdString());
+            wipe(answer);
+        }
+    }
+    if (answers && live() && m_login) {
+        settleLogin(m_login->answer(texts), result);
+        return;
+    }
+    for (std::string& text : texts)
+        wipe(text);
+    if (failIfClosed(result))
+        return;
+    if (!m_login) {
+        result.reject("No login question is waiting");
+        return;
+    }
+    m_login.reset();
+    result.reject("Login cancelled");
+}
+
+void IoLoop::settleLogin(AuthResult outcome, const AsyncResult<AuthStep>& result) {
+    if (outcome == AuthResult::questions) {
+        result.resolve(m_login->round());
+        return;
+    }
+    m_login.reset();
     if (outcome == AuthResult::connectionLost) {
         m_dead = true;
         result.reject(sessionError(m_session));
@@ -291,7 +325,7 @@ void IoLoop::doAuthenticate(AsyncResult<Unit> result) {
     ssh_set_counters(m_session, &m_activity.transport, nullptr);
     m_authenticated = true;
     m_nextKeepalive = Clock::now() + kKeepaliveInterval;
-    result.resolve(Unit{});
+    result.resolve(std::nullopt);
 }
 
 ssh_channel IoLoop::openSessionChannel(const std::function<std::string(ssh_channel)>& start,
@@ -523,6 +557,7 @@ void IoLoop::cleanup() {
     runCommands();
     m_keys.clear();
     m_password.reset();
+    m_login.reset();
     if (m_event) {
         if (m_session)
             ssh_event_remove_session(m_event, m_session);

@@ -46,7 +46,8 @@ public:
     void doTcp(const std::string& host, int port, AsyncResult<Unit> result);
     void adoptSocket(int fd, std::string host, int port);
     void doHandshake(Credentials credentials, AsyncResult<HostKeyInfo> result);
-    void doAuthenticate(AsyncResult<Unit> result);
+    void doAuthenticate(bool askUser, AsyncResult<AuthStep> result);
+    void doAnswerQuestions(std::optional<QStringList>& answers, AsyncResult<AuthStep> result);
     // With a command: an exec request without a pseudo-terminal; else a pty and a shell, which asks
     // for agent forwarding when given the local agent's socket.
     void doOpenShell(int cols, int rows, const std::optional<std::string>& command,
@@ -90,6 +91,8 @@ private:
     // Opens a session channel and runs start on it, which returns the reason when it fails.
     ssh_channel openSessionChannel(const std::function<std::string(ssh_channel)>& start, std::string& error);
     void endChannel(std::map<int, std::unique_ptr<IoChannel>>::iterator it, const std::string& error);
+    // Yields the round that waits, or ends the login with its outcome.
+    void settleLogin(AuthResult outcome, const AsyncResult<AuthStep>& result);
 
     int m_wakeFd;
     std::atomic<int> m_abortFd{-1};
@@ -106,7 +109,8 @@ private:
     std::optional<std::string> m_agentSocket;    // whose keys authentication tries first
     std::optional<std::string> m_forwardedAgent; // set once a shell asked for agent forwarding
     ssh_callbacks_struct m_sessionCallbacks{};
-    int m_fd = -1; // transport socket until the handshake hands it to libssh
+    std::unique_ptr<Authentication> m_login; // from authenticate until the login ends
+    int m_fd = -1;                           // transport socket until the handshake hands it to libssh
     std::string m_host;
     int m_port = 22;
     std::map<int, std::unique_ptr<IoChannel>> m_channels;

@@ -13,7 +13,7 @@ template <typename T, typename Fn> AsyncResult<T> request(bool closed, IoLoop& l
     if (closed)
         result.reject(kConnectionClosed);
     else
-        loop.post([fn = std::move(fn), result](IoLoop& io) { fn(io, result); });
+        loop.post([fn = std::move(fn), result](IoLoop& io) mutable { fn(io, result); });
     return result;
 }
 } // namespace
@@ -47,8 +47,16 @@ AsyncResult<HostKeyInfo> SshConnection::handshake(const Credentials& credentials
     });
 }
 
-AsyncResult<Unit> SshConnection::authenticate() {
-    return request<Unit>(m_closed, *m_loop, [](IoLoop& loop, auto result) { loop.doAuthenticate(result); });
+AsyncResult<AuthStep> SshConnection::authenticate(bool askUser) {
+    return request<AuthStep>(m_closed, *m_loop,
+                             [askUser](IoLoop& loop, auto result) { loop.doAuthenticate(askUser, result); });
+}
+
+AsyncResult<AuthStep> SshConnection::answerQuestions(std::optional<QStringList> answers) {
+    return request<AuthStep>(m_closed, *m_loop,
+                             [answers = std::move(answers)](IoLoop& loop, auto result) mutable {
+                                 loop.doAnswerQuestions(answers, result);
+                             });
 }
 
 AsyncResult<std::shared_ptr<SshChannel>> SshConnection::openShell(int cols, int rows,

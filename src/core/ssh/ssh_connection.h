@@ -7,8 +7,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace otterterm::ssh {
 
@@ -18,6 +20,21 @@ struct HostKeyInfo {
     QString keyType;     // negotiated host key algorithm, e.g. "ssh-ed25519" or "rsa-sha2-512"
     QString fingerprint; // "SHA256:" + unpadded Base64
 };
+
+// One round of keyboard-interactive questions, as the server sent them (name and instruction may be
+// empty).
+struct KbdInteractiveRound {
+    struct Question {
+        QString text;
+        bool echo = false; // the answer may be shown as it is typed
+    };
+    QString name;
+    QString instruction;
+    std::vector<Question> questions;
+};
+
+// Logged in (none), or the server's questions that wait for answerQuestions().
+using AuthStep = std::optional<KbdInteractiveRound>;
 
 struct Credentials {
     QString username;
@@ -45,9 +62,14 @@ public:
     // server's host key. Authentication waits for authenticate(), so nothing is sent before the UI
     // accepted the key.
     AsyncResult<HostKeyInfo> handshake(const Credentials& credentials);
-    // Public key (the agent's keys, then each parsed key in order), then the password if one is
-    // set, then "none".
-    AsyncResult<Unit> authenticate();
+    // Public key (the agent's keys, then each parsed key in order), then the password if one is set,
+    // then keyboard-interactive when the server offers it, then "none". With askUser, a
+    // keyboard-interactive round that the password cannot answer is yielded, and the login waits for
+    // answerQuestions().
+    AsyncResult<AuthStep> authenticate(bool askUser = false);
+    // The answers to the round yielded last, in order; none cancels the login. Goes on like
+    // authenticate(). The answers are wiped once sent.
+    AsyncResult<AuthStep> answerQuestions(std::optional<QStringList> answers);
 
     // A session channel with a pseudo-terminal and a shell. With an agent socket the shell asks for
     // agent forwarding, and the agent connections the server opens from then on are piped to it.

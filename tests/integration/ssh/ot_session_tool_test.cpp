@@ -252,8 +252,6 @@ TEST(OtSessionToolTest, ForwardsStartFromTheCommandLineAndHold) {
     EXPECT_EQ(WEXITSTATUS(status), 1) << "a forward failed";
 }
 
-} // namespace
-
 // With the helper typed in, otter-img sends a file back and --save-images writes it out unchanged.
 TEST(OtSessionToolTest, SavesTheImagesTheSessionKeeps) {
     SshServer target;
@@ -295,3 +293,50 @@ TEST(OtSessionToolTest, SavesTheImagesTheSessionKeeps) {
     EXPECT_NE(text.find("image saved: " + images.path() + "/shot_1.png"), std::string::npos) << text;
     EXPECT_TRUE(readFile(images.path() + "/shot_1.png") == png);
 }
+
+// A PAM stack asking a code after the password: --kbd-response answers it; a wrong one fails.
+TEST(OtSessionToolTest, AnswersKeyboardInteractiveQuestionsFromTheCommandLine) {
+    SshServer target;
+    target.requireSecondFactor("246810");
+    target.start();
+    setenv("OT_TEST_PW", target.password().c_str(), 1);
+    const auto logIn = [&](const std::string& code, const std::string& out) {
+        TempDir dir;
+        const int rc = runProgram({OT_SESSION_PATH,
+                                   "--host",
+                                   "127.0.0.1",
+                                   "--port",
+                                   std::to_string(target.port()),
+                                   "--user",
+                                   target.user(),
+                                   "--password-env",
+                                   "OT_TEST_PW",
+                                   "--kbd-response",
+                                   code,
+                                   "--known-hosts-dir",
+                                   dir.path(),
+                                   "--accept-unknown",
+                                   "--send",
+                                   "echo in-$((6*7))\\n",
+                                   "--expect",
+                                   "in-42",
+                                   "--timeout",
+                                   "30"},
+                                  out);
+        return std::make_pair(rc, readFile(out));
+    };
+    TempDir dir;
+    const std::string asked = "keyboard-interactive " + target.user() +
+                              "@127.0.0.1:" + std::to_string(target.port()) + ": STRESS Password: ";
+    const auto [rc, text] = logIn("246810", dir.path() + "/right.txt");
+    EXPECT_EQ(rc, 0) << text;
+    EXPECT_NE(text.find(asked + " (answered)"), std::string::npos) << text;
+    EXPECT_NE(text.find("state: connected"), std::string::npos) << text;
+    EXPECT_EQ(text.find(target.password()), std::string::npos); // never printed
+
+    const auto [wrongRc, wrongText] = logIn("135790", dir.path() + "/wrong.txt");
+    EXPECT_EQ(wrongRc, 1) << wrongText;
+    EXPECT_NE(wrongText.find("[error] All authentication methods failed"), std::string::npos) << wrongText;
+}
+
+} // namespace

@@ -22,9 +22,13 @@ template <typename T> T await(AsyncResult<T> r) {
     return runBlocking(std::move(task));
 }
 
+template <typename T> T await(QCoro::Task<T> task) {
+    return runBlocking(std::move(task));
+}
+
 std::string awaitError(auto r) {
     try {
-        await(r);
+        await(std::move(r));
     } catch (const Error& e) {
         return e.what();
     }
@@ -128,6 +132,71 @@ TEST_F(SshConnectionTest, KeyboardInteractiveTakesThePassword) {
         [&] { return pam.log().find("Accepted keyboard-interactive/pam") != std::string::npos; }, 5000))
         << pam.log();
     EXPECT_EQ(logIn("wrong"), "All authentication methods failed");
+}
+
+// Logs in, answering the server's rounds in order (none cancels); notes each question it was asked,
+// with " (echo)" when its answer may be shown.
+QCoro::Task<Unit> answerRounds(SshConnection& conn, bool askUser, std::vector<std::optional<QString>> answers,
+                               QStringList* asked) {
+    auto start = conn.authenticate(askUser);
+    AuthStep step = co_await start;
+    for (size_t round = 0; step; ++round) {
+        for (const auto& question : step->questions)
+            *asked << question.text + (question.echo ? " (echo)" : "");
+        std::optional<QStringList> reply;
+        if (round < answers.size() && answers[round])
+            reply = QStringList{*answers[round]};
+        auto next = conn.answerQuestions(std::move(reply));
+        step = co_await next;
+    }
+    co_return Unit{};
+}
+
+// A PAM stack with a second factor: after the password, a code that only the user can give.
+TEST_F(SshConnectionTest, KeyboardInteractiveAsksTheUserWhatThePasswordCannotAnswer) {
+    SshServer pam;
+    pam.requireSecondFactor("246810"); // the code below
+    pam.start();
+    const QString password = QString::fromStdString(pam.password());
+    struct Case {
+        const char* name;
+        std::optional<QString> password;
+        bool askUser;
+        std::vector<std::optional<QString>> answers; // one per round; none cancels
+        QStringList asked;                           // the question of each round
+        std::string result;
+    };
+    const QString code = "246810";
+    const Case cases[] = {
+        {"password, then the code", password, true, {code}, {"STRESS Password: "}, "no error"},
+        {"a wrong code",
+         password,
+         true,
+         {QString("135790")},
+         {"STRESS Password: "},
+         "All authentication methods failed"},
+        {"cancelled", password, true, {std::nullopt}, {"STRESS Password: "}, "Login cancelled"},
+        {"both from the user",
+         std::nullopt,
+         true,
+         {password, code},
+         {"Password: ", "STRESS Password: "},
+         "no error"},
+        {"nobody to ask", password, false, {}, {}, "All authentication methods failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SshConnection conn;
+        await(conn.connectTcp("127.0.0.1", pam.port()));
+        await(conn.handshake({QString::fromStdString(pam.user()), c.password, std::nullopt, std::nullopt}));
+        QStringList asked;
+        const std::string result = awaitError(answerRounds(conn, c.askUser, c.answers, &asked));
+        EXPECT_EQ(result, c.result) << pam.log();
+        EXPECT_EQ(asked, c.asked);
+        if (result == "no error") {
+            EXPECT_EQ(await(conn.exec("echo in")).toStdString(), "in\n");
+        }
+    }
 }
 
 TEST_F(SshConnectionTest, RefusedPortIsAnError) {

@@ -526,6 +526,64 @@ TEST_F(SessionTest, SecretsAreDroppedAndFailedConnectionsClosedOnceTheLoginIsOve
     }
 }
 
+// Keyboard-interactive rounds that the password cannot answer are asked through the prompt, for the
+// jump host and the target alike; a wrong code or a cancelled question ends the login.
+TEST_F(SessionTest, SecondFactorIsAskedForOnEveryHop) {
+    const QString code = "246810";
+    SshServer j1, target;
+    j1.requireSecondFactor(code.toStdString());
+    target.requireSecondFactor(code.toStdString());
+    j1.start();
+    target.start();
+    struct Case {
+        const char* name;
+        std::vector<std::optional<QString>> answers; // in the order asked; none cancels
+        int asked;
+        SessionState state;
+        QString error;
+    };
+    const Case cases[] = {
+        {"codes for both hops", {code, code}, 2, SessionState::connected, {}},
+        {"a wrong code for the target",
+         {code, QString("135790")},
+         2,
+         SessionState::disconnected,
+         "All authentication methods failed"},
+        {"cancelled on the jump host", {std::nullopt}, 1, SessionState::disconnected, "Login cancelled"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectionSpec spec = passwordSpec(target);
+        spec.jumps = {passwordSpec(j1)};
+        QStringList asked;
+        KbdInteractivePrompt answer =
+            [&](QString host, int port, QString user,
+                ssh::KbdInteractiveRound round) -> QCoro::Task<std::optional<QStringList>> {
+            for (const auto& question : round.questions)
+                asked << QString("%1@%2:%3 %4").arg(user, host).arg(port).arg(question.text);
+            const size_t index = size_t(asked.size()) - 1;
+            if (index >= c.answers.size() || !c.answers[index])
+                co_return std::nullopt;
+            co_return QStringList{*c.answers[index]};
+        };
+        SshSession* s = m_manager->open(spec, prompt(), false, answer);
+        ASSERT_TRUE(waitUntil([&] { return settled(s); }, 30000));
+        EXPECT_EQ(s->state(), c.state) << s->bufferText().toStdString();
+        const QString user = QString::fromStdString(target.user());
+        const QStringList expected =
+            QStringList{QString("%1@127.0.0.1:%2 STRESS Password: ").arg(user).arg(j1.port()),
+                        QString("%1@127.0.0.1:%2 STRESS Password: ").arg(user).arg(target.port())}
+                .mid(0, c.asked);
+        EXPECT_EQ(asked, expected);
+        if (c.state == SessionState::connected) {
+            EXPECT_TRUE(run(s, "echo second-$((1+1))-factor", "second-2-factor"));
+        } else {
+            EXPECT_EQ(s->error(), c.error);
+            EXPECT_TRUE(s->bufferText().contains("[error] " + c.error)) << s->bufferText().toStdString();
+        }
+    }
+}
+
 TEST_F(SessionTest, RejectedKeyOnAJumpHopStopsBeforeTheNextHops) {
     SshServer j1, target;
     j1.start();
