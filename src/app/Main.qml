@@ -150,6 +150,7 @@ ApplicationWindow {
 
     PasswordDialog {}
     HostKeyDialog {}
+    LoginQuestionsDialog {}
     NamePromptDialog {}
     ConfirmPromptDialog {
         prompt: HostDialogs.confirmPrompt

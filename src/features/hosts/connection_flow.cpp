@@ -1,5 +1,6 @@
 #include "features/hosts/connection_flow.h"
 
+#include "core/printable_text.h"
 #include "data/repos/identities_repo.h"
 #include "data/repos/servers_repo.h"
 
@@ -9,6 +10,13 @@ namespace {
 
 bool shown(const QPointer<ConnectionContext>& context) {
     return context && context->isShown();
+}
+
+QString serverText(const QString& text) {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = QString::fromStdString(withoutControlCharacters(line.toStdString()));
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -40,6 +48,18 @@ HostKeyPromptModel HostKeyPromptModel::make(const QString& host, int port, const
     return model;
 }
 
+LoginQuestionsPromptModel LoginQuestionsPromptModel::make(const QString& host, int port,
+                                                          const QString& username,
+                                                          const ssh::KbdInteractiveRound& round) {
+    LoginQuestionsPromptModel model;
+    model.title = QStringLiteral("Login to %1@%2:%3").arg(username, host).arg(port);
+    model.name = serverText(round.name);
+    model.instruction = serverText(round.instruction);
+    for (const auto& question : round.questions)
+        model.questions.append({serverText(question.text), question.echo});
+    return model;
+}
+
 QCoro::Task<std::optional<QString>> promptPassword(QPointer<ConnectionContext> context, Server server) {
     if (!shown(context))
         co_return std::nullopt;
@@ -56,6 +76,16 @@ QCoro::Task<bool> promptHostKey(QPointer<ConnectionContext> context, QString hos
     co_return co_await answer;
 }
 
+QCoro::Task<std::optional<QStringList>> promptLoginQuestions(QPointer<ConnectionContext> context,
+                                                             QString host, int port, QString username,
+                                                             ssh::KbdInteractiveRound round, QObject* owner) {
+    if (!shown(context))
+        co_return std::nullopt;
+    auto answer =
+        context->askLoginQuestions(LoginQuestionsPromptModel::make(host, port, username, round), owner);
+    co_return co_await answer;
+}
+
 namespace {
 
 // A session asks only once its connection is under way, after it has been made and bound here.
@@ -66,6 +96,14 @@ HostKeyPrompt promptOwnedBy(QPointer<ConnectionContext> context,
             return promptHostKey(context, std::move(host), port, std::move(keyType), std::move(fingerprint),
                                  status, owner->data());
         };
+}
+
+KbdInteractivePrompt questionsOwnedBy(QPointer<ConnectionContext> context,
+                                      std::shared_ptr<QPointer<SshSession>> owner) {
+    return [context, owner](QString host, int port, QString username, ssh::KbdInteractiveRound round) {
+        return promptLoginQuestions(context, std::move(host), port, std::move(username), std::move(round),
+                                    owner->data());
+    };
 }
 
 QCoro::Task<ConnectionSpec> savedHostSpec(QPointer<ConnectionContext> context, ServersRepo& servers,
@@ -83,7 +121,8 @@ QCoro::Task<ConnectionSpec> savedHostSpec(QPointer<ConnectionContext> context, S
 SshSession* openSession(QPointer<ConnectionContext> context, SshSessionManager& sessions,
                         const ConnectionSpec& spec, bool autoInstallImageHelper) {
     auto owner = std::make_shared<QPointer<SshSession>>();
-    SshSession* session = sessions.open(spec, promptOwnedBy(context, owner), autoInstallImageHelper);
+    SshSession* session = sessions.open(spec, promptOwnedBy(context, owner), autoInstallImageHelper,
+                                        questionsOwnedBy(context, owner));
     *owner = session;
     return session;
 }
@@ -91,8 +130,8 @@ SshSession* openSession(QPointer<ConnectionContext> context, SshSessionManager& 
 SshSession* reopenSession(QPointer<ConnectionContext> context, SshSessionManager& sessions, SshSession* ended,
                           const ConnectionSpec& spec, bool autoInstallImageHelper) {
     auto owner = std::make_shared<QPointer<SshSession>>();
-    SshSession* session =
-        sessions.reconnect(ended, spec, promptOwnedBy(context, owner), autoInstallImageHelper);
+    SshSession* session = sessions.reconnect(ended, spec, promptOwnedBy(context, owner),
+                                             autoInstallImageHelper, questionsOwnedBy(context, owner));
     *owner = session;
     return session;
 }

@@ -61,6 +61,25 @@ struct HostKeyPromptModel {
                                    const QString& fingerprint, HostKeyStatus status);
 };
 
+// The dialog of a keyboard-interactive round: the server's questions, each answered in its own field.
+struct LoginQuestionsPromptModel {
+    struct Question {
+        QString text;
+        bool echo = false; // false: an obscured field
+    };
+    QString title;       // "Login to user@host:port"
+    QString name;        // the server's name for the round; may be empty
+    QString instruction; // may be empty
+    QList<Question> questions;
+    QString cancelLabel = QStringLiteral("Cancel");
+    QString confirmLabel = QStringLiteral("Continue");
+    bool closesOnOutsideClick = false;
+
+    // The server's texts lose their control characters (line breaks stay).
+    static LoginQuestionsPromptModel make(const QString& host, int port, const QString& username,
+                                          const ssh::KbdInteractiveRound& round);
+};
+
 // The screen a connection starts from: its dialogs, its message bar, and whether it is still shown.
 // Implemented by the screens (QML-backed) and by test doubles.
 class ConnectionContext : public QObject {
@@ -74,6 +93,9 @@ public:
     // True when accepted; a dialog closed without an answer counts as false. A question whose
     // owner (the session that asks) goes away is dropped and counts as false too.
     virtual QCoro::Task<bool> askHostKey(HostKeyPromptModel model, QObject* owner) = 0;
+    // The answers in order, or none when cancelled; dropped with its owner like a host-key question.
+    virtual QCoro::Task<std::optional<QStringList>> askLoginQuestions(LoginQuestionsPromptModel model,
+                                                                      QObject* owner) = 0;
 };
 
 // The ssh-agent settings, as a new session takes them.
@@ -115,7 +137,15 @@ QCoro::Task<std::optional<QString>> promptPassword(QPointer<ConnectionContext> c
 QCoro::Task<bool> promptHostKey(QPointer<ConnectionContext> context, QString host, int port, QString keyType,
                                 QString fingerprint, HostKeyStatus status, QObject* owner = nullptr);
 
-// Opens a session whose host keys are asked about on this screen; its questions go with its tab.
+// The keyboard-interactive prompt that sessions call; none (the login is cancelled) at once when the
+// screen is gone. The question belongs to owner, when given.
+QCoro::Task<std::optional<QStringList>> promptLoginQuestions(QPointer<ConnectionContext> context,
+                                                             QString host, int port, QString username,
+                                                             ssh::KbdInteractiveRound round,
+                                                             QObject* owner = nullptr);
+
+// Opens a session whose host keys and login questions are asked on this screen; its questions go
+// with its tab.
 SshSession* openSession(QPointer<ConnectionContext> context, SshSessionManager& sessions,
                         const ConnectionSpec& spec, bool autoInstallImageHelper);
 // The same in the tab of a disconnected session, which it replaces; null when that tab is gone.

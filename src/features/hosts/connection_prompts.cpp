@@ -8,7 +8,8 @@ ConnectionPrompts::ConnectionPrompts(MessageService& messages, QObject* parent)
     : ConnectionContext(parent)
     , m_messages(messages)
     , m_password(m_queue)
-    , m_hostKey(m_queue) {}
+    , m_hostKey(m_queue)
+    , m_loginQuestions(m_queue) {}
 
 void ConnectionPrompts::showMessage(const QString& text) {
     m_messages.show(text);
@@ -20,6 +21,11 @@ QCoro::Task<std::optional<QString>> ConnectionPrompts::askPassword(PasswordPromp
 
 QCoro::Task<bool> ConnectionPrompts::askHostKey(HostKeyPromptModel model, QObject* owner) {
     return m_hostKey.ask(std::move(model), owner);
+}
+
+QCoro::Task<std::optional<QStringList>> ConnectionPrompts::askLoginQuestions(LoginQuestionsPromptModel model,
+                                                                             QObject* owner) {
+    return m_loginQuestions.ask(std::move(model), owner);
 }
 
 } // namespace otterterm

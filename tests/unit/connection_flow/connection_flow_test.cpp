@@ -30,6 +30,9 @@ public:
         hostKeyTitles << model.title;
         co_return acceptHostKeys;
     }
+    QCoro::Task<std::optional<QStringList>> askLoginQuestions(LoginQuestionsPromptModel, QObject*) override {
+        co_return std::nullopt;
+    }
 
     bool shown = true;
     bool hideWhenAsked = false;

@@ -127,6 +127,40 @@ TEST_F(ConnectionPromptsTest, AQuestionGoesWithTheTabThatAskedIt) {
     EXPECT_EQ(shown, (QStringList{"a.example:22", "Password for alice@db"}));
 }
 
+TEST_F(ConnectionPromptsTest, LoginQuestionsShowTheServersTextsWithoutControlCharacters) {
+    const ssh::KbdInteractiveRound round{"Token\x1b[31m",
+                                         "Line one\nline two\x07",
+                                         {{QString::fromUtf8("Code\xc2\x9b: "), false}, {"Name: ", true}}};
+    const auto model = LoginQuestionsPromptModel::make("db", 2200, "alice", round);
+    EXPECT_EQ(model.title, "Login to alice@db:2200");
+    EXPECT_EQ(model.name, "Token[31m");
+    EXPECT_EQ(model.instruction, "Line one\nline two");
+    ASSERT_EQ(model.questions.size(), 2);
+    EXPECT_EQ(model.questions[0].text, "Code: ");
+    EXPECT_FALSE(model.questions[0].echo);
+    EXPECT_TRUE(model.questions[1].echo);
+}
+
+// The shown login questions of a closed tab close their dialog and cancel the login.
+TEST_F(ConnectionPromptsTest, LoginQuestionsGoWithTheirTab) {
+    LoginQuestionsPrompt& questions = prompts->loginQuestionsPrompt();
+    auto tab = std::make_unique<QObject>();
+    auto answer = std::make_shared<std::optional<std::optional<QStringList>>>();
+    const ssh::KbdInteractiveRound round{{}, {}, {{"Code: ", false}}};
+    [](ConnectionPrompts& prompts, LoginQuestionsPromptModel model, QObject* owner,
+       std::shared_ptr<std::optional<std::optional<QStringList>>> answer) -> QCoro::Task<> {
+        *answer = co_await prompts.askLoginQuestions(std::move(model), owner);
+    }(*prompts, LoginQuestionsPromptModel::make("db", 22, "alice", round), tab.get(), answer);
+    ASSERT_TRUE(questions.isOpen());
+    questions.setAnswer(0, "123");
+    EXPECT_EQ(questions.answers(), QStringList{"123"});
+    tab.reset();
+    EXPECT_FALSE(questions.isOpen());
+    ASSERT_TRUE(waitUntil([&] { return answer->has_value(); }));
+    EXPECT_EQ(**answer, std::nullopt);
+    EXPECT_EQ(questions.answers(), QStringList{""});
+}
+
 TEST_F(ConnectionPromptsTest, TheWindowGoingAwayAnswersEverythingPendingAsCancelled) {
     auto tab = std::make_unique<QObject>();
     const auto a = askHostKey("a.example", tab.get());

@@ -24,6 +24,9 @@ public:
         co_return password;
     }
     QCoro::Task<bool> askHostKey(HostKeyPromptModel, QObject*) override { co_return false; }
+    QCoro::Task<std::optional<QStringList>> askLoginQuestions(LoginQuestionsPromptModel, QObject*) override {
+        co_return std::nullopt;
+    }
 
     bool shown = true;
     QStringList messages;
