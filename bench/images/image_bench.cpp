@@ -1,7 +1,9 @@
 // An image of nearly 8 MiB sent with otter-img through a real sshd into one session, against its
 // anchor in the same run: the same session printing the same Base64 text as plain output. Figures:
 // the time from the command to the image being in the session's list as a ratio of the anchor's
-// time (target ≤ 1.5), and the growth of the process's peak memory while the image arrives.
+// time (target ≤ 1.5), and the growth of the process's peak memory while the image arrives. The
+// shell function's own time (its output thrown away) is measured too, so the ratio can be told apart
+// into the remote shell's share and that of the transport and this app.
 #include "core/known_hosts.h"
 #include "core/ssh_session.h"
 #include "sshd_fixture.h"
@@ -73,6 +75,25 @@ void waitUntilQuiet(SshSession* s) {
     });
 }
 
+// Runs command in the session's shell followed by an echo of a marker; the seconds until the marker
+// is on the screen.
+double secondsUntilMarker(SshSession* s, const std::string& command, int marker) {
+    const QString end = QStringLiteral("END-%1-MARK").arg(marker);
+    const auto start = Clock::now();
+    s->sendText(QString::fromStdString(command + "; echo END-$((") + QString::number(marker) +
+                    QStringLiteral("))-MARK"),
+                true);
+    QElapsedTimer poll;
+    poll.start();
+    pump([&] {
+        if (poll.elapsed() < 20)
+            return false;
+        poll.restart();
+        return s->terminal().screenText().find(end.toStdString()) != std::string::npos;
+    });
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 void BM_OtterImgVsPlainBase64(benchmark::State& state) {
     test::SshServer server;
     server.start();
@@ -101,7 +122,7 @@ void BM_OtterImgVsPlainBase64(benchmark::State& state) {
     }
     waitUntilQuiet(s);
 
-    double image = 0, plain = 0;
+    double image = 0, plain = 0, helper = 0;
     long long growthKiB = 0;
     int marker = 0;
     for (auto _ : state) {
@@ -119,28 +140,23 @@ void BM_OtterImgVsPlainBase64(benchmark::State& state) {
         waitUntilQuiet(s);
 
         // The same Base64 text, on one line as otter-img sends it, ended by a marker.
-        const QString end = QStringLiteral("END-%1-MARK").arg(++marker);
-        start = Clock::now();
-        s->sendText(QString::fromStdString("base64 < " + path + " | tr -d '\\n'; echo; echo END-$((") +
-                        QString::number(marker) + QStringLiteral("))-MARK"),
-                    true);
-        QElapsedTimer poll;
-        poll.start();
-        pump([&] {
-            if (poll.elapsed() < 20)
-                return false;
-            poll.restart();
-            return s->terminal().screenText().find(end.toStdString()) != std::string::npos;
-        });
-        const double plainSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double plainSeconds =
+            secondsUntilMarker(s, "base64 < " + path + " | tr -d '\\n'; echo", ++marker);
+        // The shell function alone, its output thrown away: the part of the image's time that is
+        // the remote shell's own work.
+        const double helperSeconds = secondsUntilMarker(s, "otter-img " + path + " > /dev/null", ++marker);
         image += imageSeconds;
         plain += plainSeconds;
+        helper += helperSeconds;
         state.SetIterationTime(imageSeconds);
     }
     state.counters["image_MiB"] = double(png.size()) / (1024 * 1024);
     state.counters["image_s"] = image / state.iterations();
     state.counters["plain_base64_s"] = plain / state.iterations();
     state.counters["ratio_image_vs_plain"] = image / plain;
+    state.counters["helper_alone_s"] = helper / state.iterations();
+    // What is left once the shell function's own time is taken out: the transport and this app.
+    state.counters["ratio_without_helper"] = (image - helper) / plain;
     state.counters["peak_growth_MiB"] = double(growthKiB) / 1024;
 }
 

@@ -1,5 +1,8 @@
 #include "core/escape_guard.h"
 
+#include "core/terminal/ascii_run.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace otterterm {
@@ -107,8 +110,9 @@ void EscapeGuard::filter(std::string_view text, std::string& out) {
                 m_state = GuardState::oscEsc;
             } else if (c < 0x80 && !m_overflowed && m_oscLength + 1 <= m_cap) {
                 // Fast path over a run of ASCII body characters within the cap.
-                std::size_t room = m_cap - m_oscLength;
-                std::size_t j = i;
+                const std::size_t room = m_cap - m_oscLength;
+                const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+                std::size_t j = i + std::min(room, terminal::asciiRun(bytes + i, bytes + n));
                 while (j < n && j - i < room) {
                     auto b = static_cast<unsigned char>(text[j]);
                     if (b >= 0x80 || b == kEsc || b == kBel || b == kCan || b == kSub)

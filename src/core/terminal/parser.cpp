@@ -1,34 +1,10 @@
 #include "core/terminal/parser.h"
 
+#include "core/terminal/ascii_run.h"
 #include "core/terminal/utf8.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace otterterm::terminal {
 namespace {
-
-// Length of the leading run of printable ASCII.
-std::size_t asciiRun(const unsigned char* p, const unsigned char* end) {
-    const unsigned char* s = p;
-#if defined(__SSE2__)
-    const __m128i lowBound = _mm_set1_epi8(0x1F);
-    const __m128i del = _mm_set1_epi8(0x7F);
-    while (end - p >= 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // Signed compare: bytes >= 0x80 are negative and fail the lower bound.
-        __m128i ok = _mm_andnot_si128(_mm_cmpeq_epi8(v, del), _mm_cmpgt_epi8(v, lowBound));
-        unsigned mask = unsigned(_mm_movemask_epi8(ok));
-        if (mask != 0xFFFF)
-            return std::size_t(p - s) + std::size_t(__builtin_ctz(~mask));
-        p += 16;
-    }
-#endif
-    while (p < end && *p >= 0x20 && *p < 0x7F)
-        ++p;
-    return std::size_t(p - s);
-}
 
 // Decodes whole, valid multi-byte UTF-8 characters from p into out (at most max of them) and stops
 // at anything else: ASCII, a byte that cannot start one, a split or malformed sequence. The rules
@@ -120,6 +96,7 @@ void Parser::feed(std::string_view data) {
         } else if (m_state == State::OscString) {
             // Bulk-append the body up to the next control byte.
             const unsigned char* s = p;
+            p += asciiRun(p, end);
             while (p < end && *p >= 0x20 && *p != 0x7F)
                 ++p;
             if (p > s) {
