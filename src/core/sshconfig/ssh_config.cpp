@@ -20,7 +20,8 @@ std::string lower(std::string_view text) {
 
 // The settings we read; every other keyword is left out.
 bool isUsedKeyword(const std::string& keyword) {
-    static const std::set<std::string> used = {"hostname", "user", "port", "identityfile", "proxyjump"};
+    static const std::set<std::string> used = {"hostname",     "user",      "port",
+                                               "identityfile", "proxyjump", "proxycommand"};
     return used.contains(keyword);
 }
 

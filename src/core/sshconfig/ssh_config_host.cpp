@@ -156,7 +156,14 @@ SshConfigHost resolveSshHost(const SshConfig& config, const std::string& name, c
             host.identityFiles.push_back(*path);
     }
 
-    if (const SshConfigEntry* e = firstEntry(applying, "proxyjump")) {
+    // ProxyJump and ProxyCommand exclude each other: the first one met wins.
+    const auto proxy = std::find_if(applying.begin(), applying.end(), [](const SshConfigEntry* e) {
+        return e->keyword == "proxyjump" || e->keyword == "proxycommand";
+    });
+    if (proxy != applying.end() && (*proxy)->keyword == "proxycommand") {
+        if ((*proxy)->args[0] != "none")
+            problem("ProxyCommand is not supported (ProxyJump is)");
+    } else if (const SshConfigEntry* e = firstEntry(applying, "proxyjump")) {
         const std::vector<SshToken> jumpTokens = {
             {'h', host.hostName}, {'n', name}, {'p', std::to_string(host.port)}, {'r', host.user}};
         const std::optional<std::string> value = expandSshTokens(e->args[0], jumpTokens);

@@ -173,8 +173,19 @@ Host e
     User
 Host f
     HostName %x.lan
+Host g
+    ProxyCommand ssh -W %h:%p bastion
+Host h
+    ProxyCommand none
+    ProxyJump ignored-after-proxycommand
+Host i
+    ProxyJump bastion
+    ProxyCommand ignored-after-proxyjump
 )");
-    for (const std::string name : {"a", "b", "c", "d", "f"})
+    EXPECT_TRUE(resolveSshHost(config, "h", kLocal).problems.empty());
+    EXPECT_TRUE(resolveSshHost(config, "h", kLocal).proxyJump.empty());
+    EXPECT_EQ(resolveSshHost(config, "i", kLocal).proxyJump.size(), 1u);
+    for (const std::string name : {"a", "b", "c", "d", "f", "g"})
         EXPECT_EQ(resolveSshHost(config, name, kLocal).problems.size(), 1u) << name;
     EXPECT_TRUE(hasNoteContaining(config, "line 10: user without a value"));
     EXPECT_EQ(resolveSshHost(config, "e", kLocal).user, "ann");
