@@ -497,6 +497,45 @@ TEST(TerminalView, BoxDrawingLinesJoinAcrossCells) {
     EXPECT_TRUE(allNear(img, QPoint(0, int(h * 3) - 1), QPoint(int(w * 3) - 1, int(h * 2) + 1), fg));
 }
 
+TEST(TerminalView, UnderlineKindsAndStrikeThrough) {
+    // On blanks, so that only the lines show: which pixel rows of a cell they fill, and how.
+    struct Case {
+        const char* sgr;
+        int fullRows;   // rows filled across the whole cell
+        int markedRows; // rows with any line pixel
+        bool low; // in the bottom quarter, where underlines go
+    };
+    const Case cases[] = {{"4", 1, 1, true},   {"4:2", 2, 2, true}, {"21", 2, 2, true},
+                          {"4:3", 0, 3, true}, {"9", 1, 1, false},  {"0", 0, 0, true}};
+    const QColor fg = QColor::fromRgb(TerminalView::defaultDark()[TerminalView::Foreground]);
+    for (const auto& c : cases) {
+        SizedView v(6, 2);
+        v.term.write(std::string("\x1b[") + c.sgr + "m    \x1b[0m\r\n");
+        const QImage img = render(v.view);
+        const int w = int(v.view.cellSize().width()), h = int(v.view.cellSize().height());
+        int full = 0, marked = 0, lowest = -1;
+        for (int y = 0; y < h; ++y) {
+            int hits = 0;
+            for (int x = w; x < 2 * w; ++x) {
+                const QColor p = img.pixelColor(x, y);
+                hits += std::abs(p.red() - fg.red()) + std::abs(p.green() - fg.green()) < 200 ? 1 : 0;
+            }
+            full += hits == w ? 1 : 0;
+            if (hits > 0) {
+                ++marked;
+                lowest = y;
+            }
+        }
+        EXPECT_EQ(full, c.fullRows) << c.sgr;
+        if (c.markedRows == 3)
+            EXPECT_GE(marked, 3) << c.sgr;
+        else
+            EXPECT_EQ(marked, c.markedRows) << c.sgr;
+        if (marked > 0)
+            EXPECT_EQ(lowest >= h * 3 / 4, c.low) << c.sgr;
+    }
+}
+
 TEST(TerminalView, CursorShapeFollowsDecscusr) {
     const auto pal = TerminalView::defaultDark();
     const QColor cursor = blend(pal[TerminalView::Cursor], pal[TerminalView::Background]);
