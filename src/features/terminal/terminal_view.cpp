@@ -302,6 +302,13 @@ void TerminalView::fitToSize() {
         emit columnsChanged();
 }
 
+// Row images are drawn for one device pixel ratio.
+void TerminalView::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged)
+        redrawRows(false);
+}
+
 void TerminalView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
     fitToSize();
