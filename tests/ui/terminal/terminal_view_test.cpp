@@ -503,7 +503,7 @@ TEST(TerminalView, UnderlineKindsAndStrikeThrough) {
         const char* sgr;
         int fullRows;   // rows filled across the whole cell
         int markedRows; // rows with any line pixel
-        bool low; // in the bottom quarter, where underlines go
+        bool low;       // in the bottom quarter, where underlines go
     };
     const Case cases[] = {{"4", 1, 1, true},   {"4:2", 2, 2, true}, {"21", 2, 2, true},
                           {"4:3", 0, 3, true}, {"9", 1, 1, false},  {"0", 0, 0, true}};
