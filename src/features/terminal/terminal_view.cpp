@@ -350,17 +350,17 @@ void TerminalView::refresh() {
     const RowColors colors = rowColors();
     const bool hitsShown = m_searchHitsShown && !m_searchHits.matches().empty();
     bool moved = false;
-    if (int(m_rows.size()) != rows || dpr != m_metrics.dpr || first != m_paintedFirst ||
-        colors.reverse != m_paintedReverse || hitsShown) {
+    if (int(m_rows.size()) != rows || dpr != m_metrics.dpr) {
         m_metrics.dpr = dpr;
         m_metrics.imageHeight = imageSize.height();
         m_rows.assign(std::size_t(rows), PaintedRow{});
-    } else if (m_scrollBack > 0) {
-        // History lines are shown: output moves them only through the scroll-back bookkeeping.
-        if (m_term->changeCount() != m_paintedChanges)
-            for (PaintedRow& row : m_rows)
-                row.laidOut = row.drawn = false;
-    } else {
+    } else if (first != m_paintedFirst || colors.reverse != m_paintedReverse || hitsShown ||
+               (m_scrollBack > 0 && m_term->changeCount() != m_paintedChanges)) {
+        // Other lines, other colours, hits that move with the text, or history lines shown while
+        // output arrives (it moves them only through the scroll-back bookkeeping): all anew.
+        for (PaintedRow& row : m_rows)
+            row.laidOut = false;
+    } else if (m_scrollBack == 0) {
         const int up = m_term->damageScrolledUp();
         if (up > 0) {
             std::rotate(m_rows.begin(), m_rows.begin() + std::min(up, rows), m_rows.end());
