@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace otterterm {
 
@@ -14,7 +15,11 @@ using namespace sshconfig;
 
 SshLocalUser UserSshConfig::localUser() {
     SshLocalUser local;
-    if (const passwd* account = ::getpwuid(::getuid())) {
+    // The reentrant form: this runs on pool threads too.
+    passwd entry{};
+    passwd* account = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &account) == 0 && account) {
         local.name = account->pw_name;
         local.home = account->pw_dir;
     }

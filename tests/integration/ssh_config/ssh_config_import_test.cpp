@@ -30,6 +30,9 @@ public:
     void showMessage(const QString& text) override { ADD_FAILURE() << text.toStdString(); }
     QCoro::Task<std::optional<QString>> askPassword(PasswordPromptModel) override { co_return std::nullopt; }
     QCoro::Task<bool> askHostKey(HostKeyPromptModel, QObject*) override { co_return true; }
+    QCoro::Task<std::optional<QStringList>> askLoginQuestions(LoginQuestionsPromptModel, QObject*) override {
+        co_return std::nullopt;
+    }
 };
 
 class SshConfigImportTest : public ::testing::Test {
