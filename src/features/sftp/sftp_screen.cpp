@@ -87,23 +87,32 @@ void SftpScreen::failWith(const QString& error) {
 }
 
 QCoro::Task<> SftpScreen::refresh() {
+    co_await openDirectory(m_path);
+}
+
+QCoro::Task<> SftpScreen::openDirectory(QString path) {
     QPointer<SftpScreen> self(this);
     if (!m_client)
         co_return;
+    const quint64 attempt = ++m_loads;
     m_loading = true;
     emit changed();
     try {
-        auto listing = m_client->list(m_path.toStdString());
+        auto listing = m_client->list(path.toStdString());
         const std::vector<sftp::NameEntry> names = co_await listing;
-        if (!self)
+        if (!self || attempt != m_loads)
             co_return;
+        m_path = std::move(path);
         m_entries.setListing(m_path != QStringLiteral("/"), sortedListing(toEntries(names)));
         m_error.clear();
         m_loading = false;
         emit changed();
     } catch (const std::exception& e) {
-        if (self)
-            failWith(errorText(e));
+        if (!self || attempt != m_loads)
+            co_return;
+        // The path that failed, so "Retry" loads it again.
+        m_path = std::move(path);
+        failWith(errorText(e));
     }
 }
 
@@ -116,12 +125,6 @@ void SftpScreen::retry() {
 
 void SftpScreen::reload() {
     refresh();
-}
-
-QCoro::Task<> SftpScreen::openDirectory(QString path) {
-    m_path = std::move(path);
-    emit changed();
-    co_await refresh();
 }
 
 void SftpScreen::activate(int row) {

@@ -80,6 +80,8 @@ public:
     // The flows, for tests to wait on.
     QCoro::Task<> open();
     QCoro::Task<> refresh();
+    // Lists the directory and only then shows it, path and rows together, so the rows shown while it
+    // loads still act on the folder they belong to; a later load supersedes one still running.
     QCoro::Task<> openDirectory(QString path);
     QCoro::Task<> makeFolder();
     QCoro::Task<> chooseAndUpload();
@@ -115,6 +117,7 @@ private:
     SftpEntryModel m_entries;
     QString m_error;
     bool m_loading = true;
+    quint64 m_loads = 0; // counts the loads started, so only the latest one is shown
 
     bool m_progressOpen = false;
     QString m_progressTitle;

@@ -113,6 +113,27 @@ TEST_F(SftpScreenTest, StartsInTheServersDirectoryAndMovesAroundTheTree) {
     EXPECT_FALSE(rows(*screen).contains(".."));
 }
 
+// The path changes with its rows: rows clicked while another folder loads open under the folder they
+// were listed in, and of two folders asked for in a row only the later one is shown.
+TEST_F(SftpScreenTest, RowsShownWhileAFolderLoadsActOnTheirOwnFolder) {
+    ::mkdir(remote("One").c_str(), 0755);
+    ::mkdir(remote("Two").c_str(), 0755);
+    auto screen = openScreen(m_session);
+    run(screen->openDirectory(remoteDir()));
+    QStringList shownPaths;
+    QObject::connect(screen.get(), &SftpScreen::changed, [&] { shownPaths << screen->path(); });
+
+    screen->activate(rowOf(*screen, "One"));
+    EXPECT_TRUE(screen->loading());
+    EXPECT_EQ(screen->path().toStdString(), m_remote.path());
+    screen->activate(rowOf(*screen, "Two"));
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->loading(); }));
+    EXPECT_EQ(screen->error(), "");
+    EXPECT_EQ(screen->path().toStdString(), remote("Two"));
+    EXPECT_EQ(rows(*screen), QStringList{".."});
+    EXPECT_FALSE(shownPaths.contains(remoteDir() + "/One")) << shownPaths.join(' ').toStdString();
+}
+
 TEST_F(SftpScreenTest, AFailedLoadKeepsThePathForRetry) {
     auto screen = openScreen(m_session);
     run(screen->openDirectory(remoteDir() + "/later"));
