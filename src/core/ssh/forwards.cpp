@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 // Declared in libssh/server.h, which would pull in the whole server API.
 extern "C" int ssh_send_keepalive(ssh_session session);
@@ -100,8 +101,15 @@ void Forwards::addPollFds(std::vector<pollfd>& fds) const {
         fds.push_back({listener.fd, POLLIN, 0});
 }
 
+void Forwards::notePolled(const pollfd* fds) {
+    for (auto& [id, listener] : m_listeners)
+        listener.ready = (fds++)->revents != 0;
+}
+
 void Forwards::acceptConnections(ssh_session session) {
-    for (const auto& [id, listener] : m_listeners) {
+    for (auto& [id, listener] : m_listeners) {
+        if (!std::exchange(listener.ready, false))
+            continue;
         while (true) {
             const int fd = ::accept4(listener.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0)

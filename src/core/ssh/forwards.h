@@ -35,6 +35,9 @@ public:
     void stop(ssh_session session, int id);
 
     void addPollFds(std::vector<pollfd>& fds) const;
+    // The revents of what addPollFds added, from fds on: only listeners that poll() found ready are
+    // asked for connections.
+    void notePolled(const pollfd* fds);
     void acceptConnections(ssh_session session);
     void closeAll();
 
@@ -42,6 +45,7 @@ private:
     struct Listener {
         int fd;
         ForwardSpec spec;
+        bool ready = false;
     };
 
     int listen(const ForwardSpec& spec, std::string& error);

@@ -3,11 +3,24 @@
 #include "core/ssh/session_error.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace otterterm::ssh {
 
 namespace {
 constexpr size_t kReadBudget = 1024 * 1024;
+
+// libssh 0.10 keeps a channel's receive window between 640 KB and 1.28 MB, too little to keep a fast
+// sender busy. A read that asks for more than the channel holds plus its window grows the window to
+// the amount asked for: bulk channels ask for this much each time they have read a quarter of it,
+// so the server may keep about 2 MiB in flight, as with OpenSSH's own client.
+constexpr uint32_t kBulkWindow = 2 * 1024 * 1024;
+
+// A read may return up to kBulkWindow bytes; one buffer serves all bulk channels of an I/O thread.
+char* bulkBuffer() {
+    thread_local const std::unique_ptr<char[]> buffer(new char[kBulkWindow]);
+    return buffer.get();
+}
 } // namespace
 
 IoChannel::IoChannel(ssh_channel channel, ChannelActivity& activity)
@@ -94,14 +107,30 @@ bool IoChannel::sendInput(std::string& error) {
     return true;
 }
 
+int IoChannel::readBulk(int stream, char* buf) {
+    const int held = ssh_channel_poll(m_channel, stream);
+    if (held <= 0)
+        return held;
+    const bool grow = m_readSinceGrow >= kBulkWindow / 4;
+    const uint32_t count = grow ? kBulkWindow : std::min<uint32_t>(static_cast<uint32_t>(held), kBulkWindow);
+    const int n = ssh_channel_read(m_channel, buf, count, stream);
+    if (grow)
+        m_readSinceGrow = 0;
+    if (n > 0)
+        m_readSinceGrow += static_cast<uint32_t>(n);
+    return n;
+}
+
 bool IoChannel::readStream(bool isStderr, bool& eof, bool& more, std::string& error,
                            const std::function<bool()>& mayRead,
                            const std::function<void(const char*, size_t)>& sink) {
-    char buf[kReadChunk];
+    char chunk[kReadChunk];
+    char* const buf = m_bulk ? bulkBuffer() : chunk;
     size_t budget = kReadBudget;
     while (!eof && budget > 0 && mayRead()) {
         const uint64_t taken = m_transport.in_bytes;
-        const int n = ssh_channel_read_nonblocking(m_channel, buf, sizeof buf, isStderr ? 1 : 0);
+        const int n = m_bulk ? readBulk(isStderr ? 1 : 0, buf)
+                             : ssh_channel_read_nonblocking(m_channel, buf, sizeof chunk, isStderr ? 1 : 0);
         if (n > 0) {
             sink(buf, static_cast<size_t>(n));
             budget -= std::min<size_t>(budget, static_cast<size_t>(n));

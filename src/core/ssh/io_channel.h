@@ -73,6 +73,8 @@ protected:
 
 private:
     size_t sendableNow() const;
+    // ssh_channel_read_nonblocking for bulk channels, growing the receive window as it goes.
+    int readBulk(int stream, char* buf);
 
     ssh_channel m_channel;
     const ssh_counter_struct& m_transport;
@@ -83,6 +85,7 @@ private:
     bool m_eofWanted = false;
     bool m_eofSent = false;
     uint32_t m_openWindow = 0;
+    uint32_t m_readSinceGrow = UINT32_MAX; // the first read grows the window
     std::optional<uint32_t> m_inFlightLimit;
 };
 

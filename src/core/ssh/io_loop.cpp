@@ -192,6 +192,7 @@ void IoLoop::waitForEvents(bool more) {
     std::vector<pollfd> fds;
     fds.push_back({m_wakeFd, POLLIN, 0});
     int timeout = -1;
+    size_t listeners = 0; // where the forwards' listening sockets start in fds
     if (m_authenticated && !m_dead) {
         short events = POLLIN;
         if (ssh_get_poll_flags(m_session) & SSH_WRITE_PENDING)
@@ -199,6 +200,7 @@ void IoLoop::waitForEvents(bool more) {
         fds.push_back({ssh_get_fd(m_session), events, 0});
         for (const auto& [id, channel] : m_channels)
             channel->addPollFds(fds);
+        listeners = fds.size();
         m_forwards.addPollFds(fds);
         const auto untilKeepalive =
             std::chrono::duration_cast<std::chrono::milliseconds>(m_nextKeepalive - Clock::now()).count();
@@ -207,6 +209,8 @@ void IoLoop::waitForEvents(bool more) {
     if (more)
         timeout = 0;
     ::poll(fds.data(), fds.size(), timeout);
+    if (listeners)
+        m_forwards.notePolled(fds.data() + listeners);
     if (fds[0].revents & POLLIN) {
         uint64_t v;
         [[maybe_unused]] auto n = ::read(m_wakeFd, &v, sizeof v);
