@@ -4,6 +4,7 @@
 #include "core/terminal/utf8.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -128,6 +129,24 @@ inline int copyAsciiSpan(const Cell* cells, int x, int count, const Cell& style,
         t += 8;
         x += 8;
     }
+    // Then four cells where the span ends, without a branch per cell: bits 4i..4i+3 of `same` are
+    // set when cell i matches in all four fields.
+    if (count - x >= 4) {
+        const __m128i a = _mm_loadu_si128(p + x), b = _mm_loadu_si128(p + x + 1);
+        const __m128i c = _mm_loadu_si128(p + x + 2), d = _mm_loadu_si128(p + x + 3);
+        auto matches = [&](__m128i cell) {
+            const __m128i diff = _mm_and_si128(_mm_xor_si128(cell, tmpl), mask);
+            return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(diff, _mm_setzero_si128()))));
+        };
+        const unsigned same = matches(a) | (matches(b) << 4) | (matches(c) << 8) | (matches(d) << 12);
+        const int k = std::countr_one(same) / 4;
+        const int v = _mm_cvtsi128_si32(chars(a, b, c, d));
+        std::memcpy(t, &v, 4);
+        t += k;
+        x += k;
+        if (k < 4)
+            return x;
+    }
 #endif
     const std::uint32_t attrs = style.attrs & attr::kStyleMask;
     for (; x < count; ++x) {
@@ -200,8 +219,11 @@ void History::push(const Cell* cells, int count, bool wrapped, const Combining& 
         const int start = x;
         const Cell& style = cells[x];
         for (;;) {
-            x = copyAsciiSpan(cells, x, count, style, t);
-            x = copyWideSpan(cells, x, count, style, t);
+            auto atWideHead = [&] { return x < count && (cells[x].attrs & attr::kWideHead); };
+            if (!atWideHead())
+                x = copyAsciiSpan(cells, x, count, style, t);
+            if (atWideHead())
+                x = copyWideSpan(cells, x, count, style, t);
             if (x == count || !cells[x].sameStyle(style))
                 break; // the end of the row or of the style
             // Anything else in the style, one cell: a character with marks, outside ASCII or

@@ -3,6 +3,8 @@
 #include "core/terminal/ascii_run.h"
 #include "core/terminal/utf8.h"
 
+#include <bit>
+
 namespace otterterm::terminal {
 namespace {
 
@@ -48,6 +50,26 @@ std::size_t decodeRun(const unsigned char*& p, const unsigned char* end, char32_
         }
     }
     return n;
+}
+
+// The value of the decimal digits at p, up to four of them, with their count in n; -1 when p holds
+// no digit. Four bytes must be readable. All at once, without a branch per digit: parameter lengths
+// vary, and a loop over them mispredicts its end about once per parameter.
+int leadingDigits(const unsigned char* p, int& n) {
+    const std::uint32_t word = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) |
+                               (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+    // Byte i of x is the digit's value when p[i] is a digit; a borrow only spoils bytes after the first
+    // that is not one, and the first such byte gets its top bit set here, in x or in x + 0x76.
+    const std::uint32_t x = word - 0x30303030u;
+    const std::uint32_t notDigit = (x | (x + 0x76767676u)) & 0x80808080u;
+    n = notDigit ? std::countr_zero(notDigit) / 8 : 4;
+    if (n == 0)
+        return -1;
+    // The digits moved into the top n bytes, then combined in pairs twice (the lower byte of a pair
+    // holds the more significant digit).
+    std::uint32_t v = (x & 0x0F0F0F0Fu) << (8 * (4 - n));
+    v = (v * 10 + (v >> 8)) & 0x00FF00FFu;
+    return int((v * 100 + (v >> 16)) & 0xFFFFu);
 }
 
 } // namespace
@@ -123,12 +145,14 @@ std::size_t Parser::fastCsi(const unsigned char* p, const unsigned char* end) {
         // One parameter per round: its digits (maybe none), then a separator or the end.
         for (;;) {
             int v = -1;
-            unsigned d;
-            if (q < end && (d = unsigned(*q - '0')) < 10u) {
-                v = int(d);
-                while (++q < end && (d = unsigned(*q - '0')) < 10u)
-                    v = v > 99999 ? v : v * 10 + int(d);
+            if (end - q >= 4) {
+                int n;
+                v = leadingDigits(q, n);
+                q += n;
             }
+            // Past four digits, and near the end of the data.
+            for (unsigned d; q < end && (d = unsigned(*q - '0')) < 10u; ++q)
+                v = v < 0 ? int(d) : v > 99999 ? v : v * 10 + int(d);
             m_csi.values[count++] = v;
             if (q == end)
                 return 0;

@@ -44,11 +44,19 @@ void writeAscii(Cell* out, const char* text, std::size_t n, Cell tmpl) {
         put4(i + 8, _mm_unpacklo_epi16(hi, zero));
         put4(i + 12, _mm_unpackhi_epi16(hi, zero));
     }
-    for (; n - i >= 4; i += 4) {
+    // Four at a time, the last four overlapping the ones before: no loop whose end depends on
+    // the length of each word.
+    auto four = [&](std::size_t at) {
         std::uint32_t w;
-        std::memcpy(&w, text + i, 4);
+        std::memcpy(&w, text + at, 4);
         const __m128i v = _mm_cvtsi32_si128(int(w));
-        put4(i, _mm_unpacklo_epi16(_mm_unpacklo_epi8(v, zero), zero));
+        put4(at, _mm_unpacklo_epi16(_mm_unpacklo_epi8(v, zero), zero));
+    };
+    if (n >= 4) {
+        for (; n - i > 4; i += 4)
+            four(i);
+        four(n - 4);
+        return;
     }
 #endif
     for (; i < n; ++i) {
