@@ -9,13 +9,18 @@ Grid::Grid(int cols, int rows)
     : m_cols(std::max(1, cols))
     , m_rows(std::max(1, rows)) {
     m_cells.assign(std::size_t(m_cols) * std::size_t(m_rows), Cell{});
-    m_map.resize(std::size_t(m_rows));
-    for (int i = 0; i < m_rows; ++i)
-        m_map[std::size_t(i)] = i;
     m_wrapped.assign(std::size_t(m_rows), 0);
     m_extent.assign(std::size_t(m_rows), 0);
     m_combining.assign(std::size_t(m_rows), {});
-    m_damaged.assign(std::size_t(m_rows), 1);
+    resetMap();
+}
+
+void Grid::resetMap() {
+    m_map.assign(2 * std::size_t(m_rows), 0);
+    for (int i = 0; i < m_rows; ++i)
+        m_map[std::size_t(i)] = i;
+    m_damaged.assign(2 * std::size_t(m_rows), 1);
+    m_origin = 0;
 }
 
 void Grid::dropCombining(int y, int x0, int x1) {
@@ -38,7 +43,7 @@ void Grid::erase(int y, int x0, int x1, std::uint32_t bg) {
 }
 
 void Grid::eraseRow(int y, std::uint32_t bg) {
-    auto& ext = m_extent[std::size_t(m_map[std::size_t(y)])];
+    auto& ext = m_extent[slot(y)];
     if (bg == color::kDefault) // a default blank cell is all zero bytes
         std::memset(static_cast<void*>(row(y)), 0, std::size_t(ext) * sizeof(Cell));
     else
@@ -52,13 +57,24 @@ void Grid::scrollUp(int top, int bottom, int n, std::uint32_t bg) {
     n = std::min(n, bottom - top + 1);
     if (n <= 0)
         return;
-    std::rotate(m_map.begin() + top, m_map.begin() + top + n, m_map.begin() + bottom + 1);
+    const auto map = m_map.begin() + m_origin;
+    const auto damage = m_damaged.begin() + m_origin;
     if (top == 0 && bottom == m_rows - 1) {
-        // Rows that were damaged before move with their text; the painted rest can move too.
-        std::rotate(m_damaged.begin(), m_damaged.begin() + n, m_damaged.end());
+        // The top rows' entries go after the bottom one and the window slides past them; when
+        // there is no room left, the window moves back to the start first. Rows that were damaged
+        // before move with their text; the painted rest can move too.
+        if (m_origin + n > m_rows) {
+            std::copy(map, map + m_rows, m_map.begin());
+            std::copy(damage, damage + m_rows, m_damaged.begin());
+            m_origin = 0;
+        }
+        std::copy_n(m_map.begin() + m_origin, n, m_map.begin() + m_origin + m_rows);
+        std::copy_n(m_damaged.begin() + m_origin, n, m_damaged.begin() + m_origin + m_rows);
+        m_origin += n;
         m_scrolledUp = std::min(m_scrolledUp + n, m_rows);
     } else {
-        std::fill(m_damaged.begin() + top, m_damaged.begin() + bottom + 1, 1);
+        std::rotate(map + top, map + top + n, map + bottom + 1);
+        std::fill(damage + top, damage + bottom + 1, 1);
     }
     for (int y = bottom - n + 1; y <= bottom; ++y)
         eraseRow(y, bg);
@@ -68,8 +84,9 @@ void Grid::scrollDown(int top, int bottom, int n, std::uint32_t bg) {
     n = std::min(n, bottom - top + 1);
     if (n <= 0)
         return;
-    std::rotate(m_map.begin() + top, m_map.begin() + bottom + 1 - n, m_map.begin() + bottom + 1);
-    std::fill(m_damaged.begin() + top, m_damaged.begin() + bottom + 1, 1);
+    const auto map = m_map.begin() + m_origin;
+    std::rotate(map + top, map + bottom + 1 - n, map + bottom + 1);
+    std::fill(m_damaged.begin() + m_origin + top, m_damaged.begin() + m_origin + bottom + 1, 1);
     for (int y = top; y < top + n; ++y)
         eraseRow(y, bg);
 }
@@ -158,10 +175,7 @@ void Grid::resize(int cols, int rows) {
     m_wrapped = std::move(wraps);
     m_extent = std::move(extents);
     m_combining = std::move(comb);
-    m_map.resize(std::size_t(rows));
-    for (int i = 0; i < rows; ++i)
-        m_map[std::size_t(i)] = i;
-    m_damaged.assign(std::size_t(rows), 1);
+    resetMap();
     m_scrolledUp = 0;
 }
 

@@ -14,8 +14,10 @@ namespace otterterm::terminal {
 using Combining = std::vector<std::pair<std::uint16_t, std::u32string>>;
 
 // The cells of one screen. Rows are addressed through a map so that scrolling a region moves
-// indexes, not cells. Every change marks its rows damaged (by screen position), so a view repaints
-// only those; a scroll of the whole screen is counted instead, so the view can move what it painted.
+// indexes, not cells; the map (with the damage marks) is a window into an array twice its size, so
+// scrolling the whole screen slides the window instead of moving every entry. Every change marks its rows
+// damaged (by screen position), so a view repaints only those; a scroll of the whole screen is counted
+// instead, so the view can move what it painted.
 class Grid {
 public:
     Grid(int cols, int rows);
@@ -25,26 +27,24 @@ public:
 
     // Mutable access marks the row damaged.
     Cell* row(int y) {
-        m_damaged[std::size_t(y)] = 1;
-        return &m_cells[std::size_t(m_map[std::size_t(y)]) * std::size_t(m_cols)];
+        damage(y) = 1;
+        return &m_cells[slot(y) * std::size_t(m_cols)];
     }
-    const Cell* row(int y) const {
-        return &m_cells[std::size_t(m_map[std::size_t(y)]) * std::size_t(m_cols)];
-    }
-    bool wrapped(int y) const { return m_wrapped[std::size_t(m_map[std::size_t(y)])]; }
-    void setWrapped(int y, bool on) { m_wrapped[std::size_t(m_map[std::size_t(y)])] = on; }
+    const Cell* row(int y) const { return &m_cells[slot(y) * std::size_t(m_cols)]; }
+    bool wrapped(int y) const { return m_wrapped[slot(y)]; }
+    void setWrapped(int y, bool on) { m_wrapped[slot(y)] = on; }
     Combining& combining(int y) {
-        m_damaged[std::size_t(y)] = 1;
-        return m_combining[std::size_t(m_map[std::size_t(y)])];
+        damage(y) = 1;
+        return m_combining[slot(y)];
     }
     // Columns of row y that may hold something other than a default blank; writers widen it.
-    int extent(int y) const { return m_extent[std::size_t(m_map[std::size_t(y)])]; }
+    int extent(int y) const { return m_extent[slot(y)]; }
     void touch(int y, int x1) {
-        auto& e = m_extent[std::size_t(m_map[std::size_t(y)])];
+        auto& e = m_extent[slot(y)];
         if (x1 > e)
             e = std::uint16_t(x1);
     }
-    const Combining& combining(int y) const { return m_combining[std::size_t(m_map[std::size_t(y)])]; }
+    const Combining& combining(int y) const { return m_combining[slot(y)]; }
 
     // Blanks cells [x0, x1) of row y with the given background; drops their combining marks.
     void erase(int y, int x0, int x1, std::uint32_t bg);
@@ -64,15 +64,15 @@ public:
     // edges, drops the cells' combining marks and widens the extent; returns the row. The checks
     // are inline because printing calls this for every run; the rare work they guard is not.
     Cell* prepareWrite(int y, int x0, int x1) {
-        const std::size_t slot = std::size_t(m_map[std::size_t(y)]);
-        m_damaged[std::size_t(y)] = 1;
-        Cell* r = &m_cells[slot * std::size_t(m_cols)];
+        const std::size_t at = slot(y);
+        damage(y) = 1;
+        Cell* r = &m_cells[at * std::size_t(m_cols)];
         if ((r[x0].attrs & attr::kWideTail) || (x1 < m_cols && (r[x1].attrs & attr::kWideTail)))
             fixWideEdges(y, x0, x1);
-        if (!m_combining[slot].empty())
+        if (!m_combining[at].empty())
             dropCombining(y, x0, x1);
-        if (x1 > m_extent[slot])
-            m_extent[slot] = std::uint16_t(x1);
+        if (x1 > m_extent[at])
+            m_extent[at] = std::uint16_t(x1);
         return r;
     }
 
@@ -82,12 +82,16 @@ public:
 
     // Damage since clearDamage: the rows changed, at their current positions, after the whole
     // screen moved up by scrolledUp() rows (what was painted at row y + n now belongs at row y).
-    bool damaged(int y) const { return m_damaged[std::size_t(y)] != 0; }
+    bool damaged(int y) const { return m_damaged[std::size_t(m_origin + y)] != 0; }
     int scrolledUp() const { return m_scrolledUp; }
     void damageAll();
     void clearDamage();
 
 private:
+    std::size_t slot(int y) const { return std::size_t(m_map[std::size_t(m_origin + y)]); }
+    std::uint8_t& damage(int y) { return m_damaged[std::size_t(m_origin + y)]; }
+    void resetMap();
+
     int m_cols;
     int m_rows;
     std::vector<Cell> m_cells;
@@ -96,6 +100,7 @@ private:
     std::vector<std::uint16_t> m_extent;
     std::vector<Combining> m_combining;
     std::vector<std::uint8_t> m_damaged; // by screen position, not by slot
+    int m_origin = 0;                    // screen row y's entries in m_map and m_damaged are at m_origin + y
     int m_scrolledUp = 0;                // at most m_rows: beyond that every row is damaged anyway
 };
 
