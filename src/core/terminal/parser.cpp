@@ -145,22 +145,24 @@ std::size_t Parser::fastCsi(const unsigned char* p, const unsigned char* end) {
         // One parameter per round: its digits (maybe none), then a separator or the end.
         for (;;) {
             int v = -1;
+            int n = 4;
             if (end - q >= 4) {
-                int n;
                 v = leadingDigits(q, n);
                 q += n;
             }
             // Past four digits, and near the end of the data.
-            for (unsigned d; q < end && (d = unsigned(*q - '0')) < 10u; ++q)
-                v = v < 0 ? int(d) : v > 99999 ? v : v * 10 + int(d);
+            if (n == 4)
+                for (unsigned d; q < end && (d = unsigned(*q - '0')) < 10u; ++q)
+                    v = v < 0 ? int(d) : v > 99999 ? v : v * 10 + int(d);
             m_csi.values[count++] = v;
             if (q == end)
                 return 0;
-            if (*q != ';' && *q != ':')
+            const unsigned char separator = *q;
+            if (separator != ';' && separator != ':')
                 break;
             if (count + 1 > CsiParams::kMax)
                 return 0; // let the state machine deal with overlong lists
-            if (*q == ':')
+            if (separator == ':')
                 sub |= 1u << count;
             ++q;
         }
