@@ -164,10 +164,16 @@ ApplicationWindow {
     SshConfigImportDialog {}
     SecretPromptDialog {}
     SnippetDialog {}
-    SnippetPickerSheet {}
-    PortForwardsSheet {}
+    SnippetPickerSheet {
+        id: snippetSheet
+    }
+    PortForwardsSheet {
+        id: forwardsSheet
+    }
     ForwardDialog {}
-    AddIdentitySheet {}
+    AddIdentitySheet {
+        id: identitySheet
+    }
     GenerateKeyDialog {}
     ImportKeyDialog {}
     PasswordIdentityDialog {}
@@ -191,5 +197,8 @@ ApplicationWindow {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+        // Above an open sheet: lying over its last rows, it would take their clicks.
+        anchors.bottomMargin: Math.max(snippetSheet.shownHeight, forwardsSheet.shownHeight,
+                                       identitySheet.shownHeight)
     }
 }

@@ -366,9 +366,7 @@ TEST_F(HomeTest, TabsCloseWithAMiddleClickAndWorkFromTheKeyboard) {
     QTest::keyClick(window(), Qt::Key_Return);
     EXPECT_EQ(sessions().activeIndex(), 0);
     SshSession* second = sessions().sessions().at(1);
-    QQuickItem* chip = item("tab_1");
-    QTest::mouseClick(window(), Qt::MiddleButton, Qt::NoModifier,
-                      chip->mapToScene(QPointF(4, chip->height() / 2)).toPoint());
+    click(item("tab_1"), Qt::MiddleButton);
     EXPECT_EQ(sessions().sessions().size(), 1);
     EXPECT_FALSE(sessions().sessions().contains(second));
     item("tab_0")->forceActiveFocus();

@@ -234,7 +234,11 @@ TEST_F(HostsScreenTest, TheEditorFitsTheWindowEnterSavesAndEscapeCancels) {
     QTest::keyClick(window(), Qt::Key_Escape);
 }
 
-TEST_F(HostsScreenTest, QuickConnectChecksOnEnterAndClosesOnEscape) {
+TEST_F(HostsScreenTest, QuickConnectConnectsOnEnterAndClosesOnEscape) {
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost);
+    const int port = closed.serverPort();
+    closed.close();
     click(item("quickConnect"));
     ASSERT_TRUE(waitFor(
         [&] { return item("quickHostInput") != nullptr && item("quickHostInput")->hasActiveFocus(); }));
@@ -243,30 +247,37 @@ TEST_F(HostsScreenTest, QuickConnectChecksOnEnterAndClosesOnEscape) {
     EXPECT_EQ(text("quickPassphrase").isEmpty(), true);
     ASSERT_NE(item("quickPassphrase"), nullptr);
     EXPECT_EQ(item("quickPassphrase")->property("label").toString(), "Key passphrase (optional)");
+    // The key field appears over the tabs until the form is laid out anew.
+    waitForLayout();
     click(item("quickUsePassword"));
+    waitForLayout();
     click(item("quickSaveHost"));
     EXPECT_EQ(item("quickLabel")->property("label").toString(), "Host label");
+    waitForLayout();
     click(item("quickSaveHost"));
 
     typeInto("quickHostInput", "127.0.0.1");
     QTest::keyClick(window(), Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return text("quickUsernameError") == "Required"; }));
     EXPECT_TRUE(providers->sessionManagerProvider().sessions().isEmpty());
-    // Enter with a valid form is not checked here: in this binary, on a loaded machine, it now and
-    // then left the form open (under investigation); the session tests connect through quick connect.
-    QTest::keyClick(window(), Qt::Key_Escape);
+    typeInto("quickPortInput", QString::number(port));
+    typeInto("quickUsernameInput", "alice");
+    QTest::keyClick(window(), Qt::Key_Return);
+    // A valid form closes and hands the connection to the connect flow.
     ASSERT_TRUE(waitFor([&] { return item("quickHostInput") == nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return providers->sessionManagerProvider().sessions().size() == 1; }));
 
     click(item("quickConnect"));
     ASSERT_TRUE(waitFor([&] { return item("quickHostInput") != nullptr; }));
     typeInto("quickHostInput", "127.0.0.1");
     QTest::keyClick(window(), Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return item("quickHostInput") == nullptr; }));
-    EXPECT_TRUE(providers->sessionManagerProvider().sessions().isEmpty());
+    EXPECT_EQ(providers->sessionManagerProvider().sessions().size(), 1);
 }
 
 TEST_F(HostsScreenTest, TheNamePromptIsLabelledAndEscapeCancelsIt) {
-    click(item("emptyNewGroup"));
+    // The empty list shows once the hosts have loaded.
+    ASSERT_TRUE(clickWhenInWindow("emptyNewGroup"));
     ASSERT_TRUE(waitFor(
         [&] { return item("namePromptField") != nullptr && item("namePromptField")->hasActiveFocus(); }));
     EXPECT_EQ(
@@ -322,8 +333,7 @@ TEST_F(HostsScreenTest, TheListWorksFromTheKeyboardAndRowsHaveAMenu) {
     list->setProperty("currentIndex", 0);
     QTest::keyClick(window(), Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return rowShown("host_a1"); }));
-    QQuickItem* row = item("host_a1");
-    QTest::mouseClick(window(), Qt::RightButton, Qt::NoModifier, center(row));
+    click(item("host_a1"), Qt::RightButton);
     ASSERT_TRUE(waitFor([&] { return item("editHost") != nullptr; }));
     click(item("editHost"));
     ASSERT_TRUE(waitFor([&] { return text("editorLabelInput") == "a1"; }));

@@ -64,7 +64,8 @@ protected:
 };
 
 TEST_F(IdentitiesUiTest, GeneratesEd25519AndRsaKeysAndShowsTheirPublicKeys) {
-    EXPECT_EQ(text("identitiesEmpty"), "No identities yet");
+    // Shown once the list has loaded.
+    EXPECT_TRUE(waitFor([&] { return text("identitiesEmpty") == "No identities yet"; }));
 
     ASSERT_NO_FATAL_FAILURE(openAddEntry(0, "generateKeyTitle"));
     EXPECT_EQ(text("generateKeyTitle"), "Generate key pair");
@@ -188,6 +189,24 @@ TEST_F(IdentitiesUiTest, APasswordOfBlanksIsKeptAsTyped) {
     EXPECT_EQ(db.kind, "password");
     EXPECT_EQ(secrets->items().value(SecretKeys::identitySecret(db.id)), "   ");
     EXPECT_EQ(storedKeys().size(), 1);
+}
+
+// A message at the bottom of the window moves above the open sheet instead of covering (and
+// taking the clicks of) its last entry.
+TEST_F(IdentitiesUiTest, AMessageShowsAboveTheAddMenuAndItsLastEntryStillOpens) {
+    ui->messages().show("Public key copied");
+    click(item("sidebarAdd"));
+    QObject* sheet = engine->rootObjects().first()->findChild<QObject*>("addIdentitySheet");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitFor([&] { return sheet->property("position").toReal() == 1.0; }));
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem* bar = item("messageBar");
+        QQuickItem* last = item("addIdentity_2");
+        return bar && last &&
+               bar->mapToScene(QPointF(0, bar->height())).y() <= last->mapToScene(QPointF(0, 0)).y();
+    }));
+    click(item("addIdentity_2"));
+    EXPECT_TRUE(waitFor([&] { return item("passwordIdentityTitle") != nullptr; }));
 }
 
 TEST_F(IdentitiesUiTest, WithoutASecretStoreNothingIsSavedAndTheDialogSaysWhy) {

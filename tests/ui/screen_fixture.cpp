@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 namespace otterterm::test {
 
@@ -108,11 +109,15 @@ QString UiTest::text(const QString& objectName) const {
     return shown ? shown->property("text").toString() : QString();
 }
 
-void UiTest::click(QQuickItem* target) {
+void UiTest::click(QQuickItem* target, Qt::MouseButton button) {
     ASSERT_NE(target, nullptr);
     const QPointF center = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, center.toPoint());
+    QTest::mouseClick(m_window, button, Qt::NoModifier, center.toPoint());
     QCoreApplication::processEvents();
+}
+
+void UiTest::waitForLayout() {
+    QQuickTest::qWaitForPolish(m_window);
 }
 
 bool UiTest::clickWhenInWindow(const QString& objectName) {

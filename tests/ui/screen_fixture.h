@@ -36,7 +36,10 @@ protected:
     QList<QQuickItem*> items(const QString& objectName, QQuickItem* under = nullptr) const;
     // The text of the visible item with this objectName; empty when none is shown.
     QString text(const QString& objectName) const;
-    void click(QQuickItem* target);
+    void click(QQuickItem* target, Qt::MouseButton button = Qt::LeftButton);
+    // Items that just appeared or moved are laid out at the next frame; until then they lie at their
+    // old places, over other items. A person clicks what is drawn: wait for that before clicking.
+    void waitForLayout();
     // Waits until the item is shown and lies wholly inside the window (sheets slide in), then clicks it.
     bool clickWhenInWindow(const QString& objectName);
     void setWindowWidth(int width);

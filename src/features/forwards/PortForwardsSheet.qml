@@ -6,17 +6,12 @@ import OtterTerm
 
 // The port forwards of the shown session: a sheet from the bottom of the window with a row per
 // active forward and its stop button, and "Add" for a new one.
-Drawer {
+BottomSheet {
     id: sheet
     objectName: "forwardsSheet"
-    edge: Qt.BottomEdge
-    width: parent ? parent.width : 0
     height: Math.min(content.implicitHeight + 16, parent ? parent.height * 0.6 : 400)
     visible: ForwardsSheet.open
     onClosed: ForwardsSheet.close()
-    Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.5)
-    }
 
     ColumnLayout {
         id: content

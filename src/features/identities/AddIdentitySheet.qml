@@ -5,17 +5,12 @@ import QtQuick.Layouts
 import OtterTerm
 
 // The add-identity menu: a sheet from the bottom of the window with one entry per kind.
-Drawer {
+BottomSheet {
     id: sheet
     objectName: "addIdentitySheet"
-    edge: Qt.BottomEdge
-    width: parent ? parent.width : 0
     height: content.implicitHeight + 16
     visible: IdentityDialogs.addMenuOpen
     onClosed: IdentityDialogs.closeAddMenu()
-    Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.5)
-    }
 
     ColumnLayout {
         id: content

@@ -6,17 +6,12 @@ import OtterTerm
 
 // The snippet picker: a sheet from the bottom of the window listing the snippets; a row types its
 // command into the session, the play button types and runs it.
-Drawer {
+BottomSheet {
     id: sheet
     objectName: "snippetPicker"
-    edge: Qt.BottomEdge
-    width: parent ? parent.width : 0
     height: Math.min(content.implicitHeight + 16, parent ? parent.height * 0.6 : 400)
     visible: SnippetPicker.open
     onClosed: SnippetPicker.close()
-    Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.5)
-    }
 
     ColumnLayout {
         id: content
