@@ -235,10 +235,8 @@ TEST_F(HostsScreenTest, TheEditorFitsTheWindowEnterSavesAndEscapeCancels) {
 }
 
 TEST_F(HostsScreenTest, QuickConnectConnectsOnEnterAndClosesOnEscape) {
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost);
-    const int port = closed.serverPort();
-    closed.close();
+    const RefusedPort refused;
+    const int port = refused.port();
     click(item("quickConnect"));
     ASSERT_TRUE(waitFor(
         [&] { return item("quickHostInput") != nullptr && item("quickHostInput")->hasActiveFocus(); }));
