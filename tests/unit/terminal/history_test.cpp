@@ -120,4 +120,44 @@ TEST(History, KeepsTheNewestRowsAndPopsFromTheEnd) {
     EXPECT_FALSE(h.popNewest(1, row));
 }
 
+// Rows of a few hundred bytes fill many storage blocks: old blocks go and are reused as the ring
+// turns, and popping runs back across block boundaries; every row must still read as pushed.
+TEST(History, RowsSurviveManyBlocksEvictionAndPops) {
+    constexpr int kCols = 300;
+    auto rowFor = [](int id) {
+        std::vector<ot::Cell> cells(kCols);
+        for (int x = 0; x < kCols; ++x)
+            cells[std::size_t(x)] =
+                cell(x % 11 == 5 ? U'é' : char32_t('a' + (id + x) % 26), x % 7 == 0 ? kRed : 0);
+        // The row's number in its first three characters.
+        for (int x = 0, n = id; x < 3; ++x, n /= 26)
+            cells[std::size_t(x)].ch = char32_t('A' + n % 26);
+        return cells;
+    };
+    ot::History h(500);
+    std::vector<int> expected; // ids of the rows held, oldest first
+    auto push = [&](int id) {
+        const auto cells = rowFor(id);
+        h.push(cells.data(), kCols, false, {});
+        expected.push_back(id);
+        if (int(expected.size()) > h.capacity())
+            expected.erase(expected.begin());
+    };
+    for (int id = 0; id < 1500; ++id)
+        push(id);
+    ot::RowView row;
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(h.popNewest(kCols, row));
+        EXPECT_EQ(row.cells, rowFor(expected.back()));
+        expected.pop_back();
+    }
+    for (int id = 1500; id < 1600; ++id)
+        push(id);
+    ASSERT_EQ(h.size(), int(expected.size()));
+    for (int i = 0; i < h.size(); ++i) {
+        h.read(i, kCols, row);
+        ASSERT_EQ(row.cells, rowFor(expected[std::size_t(i)])) << "row " << i;
+    }
+}
+
 } // namespace
