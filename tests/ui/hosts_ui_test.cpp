@@ -320,6 +320,11 @@ TEST_F(HostsScreenTest, TheListWorksFromTheKeyboardAndRowsHaveAMenu) {
     QTest::keyClick(window(), Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return item("confirmTitle") == nullptr; }));
 
+    // The Menu key opens the current row's menu: the host's, and the group header's.
+    EXPECT_TRUE(menuKeysOpen(list, "editHost"));
+    list->setProperty("currentIndex", 0);
+    EXPECT_TRUE(menuKeysOpen(list, "renameGroup"));
+
     // Enter on the group header folds it.
     list->forceActiveFocus();
     QTest::keyClick(window(), Qt::Key_Home);

@@ -241,6 +241,44 @@ TEST_F(IdentitiesUiTest, OnlyGeneratedKeysOpenTheirPublicKeyOnAClick) {
     EXPECT_EQ(shownPublicKey("generated"), "ssh-ed25519 AAAAC3Nz generated (otterterm)");
 }
 
+TEST_F(IdentitiesUiTest, TheListWorksFromTheKeyboardAndRowsHaveAMenu) {
+    addIdentity("generated", "key", QString("ed25519"),
+                QString("ssh-ed25519 AAAAC3Nz generated (otterterm)"));
+    addIdentity("password", "password", std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return item("identity_password") != nullptr; }));
+    QQuickItem* list = item("identitiesList");
+    const int generated = item("identity_generated")->property("index").toInt();
+    list->forceActiveFocus();
+    list->setProperty("currentIndex", 1 - generated);
+    QTest::keyClick(window(), generated == 0 ? Qt::Key_Up : Qt::Key_Down);
+    EXPECT_EQ(list->property("currentIndex").toInt(), generated);
+
+    // Enter on a generated key shows its public key.
+    QTest::keyClick(window(), Qt::Key_Return);
+    EXPECT_EQ(shownPublicKey("generated"), "ssh-ed25519 AAAAC3Nz generated (otterterm)");
+    closePublicKey();
+
+    // The Menu key opens the row's menu; Delete asks first.
+    EXPECT_TRUE(menuKeysOpen(list, "showPublicKey"));
+    list->forceActiveFocus();
+    QTest::keyClick(window(), Qt::Key_Delete);
+    ASSERT_TRUE(waitFor([&] { return item("confirmTitle") != nullptr; }));
+    EXPECT_EQ(text("confirmTitle"), "Delete \"generated\"?");
+    QTest::keyClick(window(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return item("confirmTitle") == nullptr; }));
+
+    // A password's menu, from a right click, offers no public key.
+    click(item("identity_password"), Qt::RightButton);
+    ASSERT_TRUE(waitFor([&] { return item("deleteIdentity") != nullptr; }));
+    EXPECT_EQ(item("showPublicKey"), nullptr);
+    click(item("deleteIdentity"));
+    ASSERT_TRUE(waitFor([&] { return item("confirmTitle") != nullptr; }));
+    EXPECT_EQ(text("confirmTitle"), "Delete \"password\"?");
+    QTest::keyClick(window(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return item("confirmTitle") == nullptr; }));
+    EXPECT_EQ(identities().size(), 2);
+}
+
 TEST_F(IdentitiesUiTest, DeletingAnIdentityAsksAndClearsItFromItsHosts) {
     const qint64 id = addIdentity("work key", "key", QString("imported"));
     ServersCompanion host;

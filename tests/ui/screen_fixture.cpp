@@ -156,6 +156,21 @@ void UiTest::setWindowWidth(int width) {
     QCoreApplication::processEvents();
 }
 
+bool UiTest::menuKeysOpen(QQuickItem* list, const QString& entry) {
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Menu, Qt::NoModifier},
+                                                              {Qt::Key_F10, Qt::ShiftModifier}};
+    for (const auto& [key, modifiers] : keys) {
+        list->forceActiveFocus();
+        QTest::keyClick(m_window, key, modifiers);
+        if (!waitFor([&] { return item(entry) != nullptr; }))
+            return false;
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        if (!waitFor([&] { return item(entry) == nullptr; }))
+            return false;
+    }
+    return true;
+}
+
 bool UiTest::waitFor(const std::function<bool()>& condition, int milliseconds) {
     QDeadlineTimer deadline(milliseconds);
     while (!condition() && !deadline.hasExpired())

@@ -51,6 +51,9 @@ protected:
     void typeText(const QString& text);
     // Empties the visible text field with this objectName, focuses it and types the text into it.
     void typeInto(const QString& objectName, const QString& text);
+    // Whether the Menu key and Shift+F10, each in turn, open the current row's menu of the list (seen
+    // by the menu's entry with this objectName); Escape closes it again.
+    bool menuKeysOpen(QQuickItem* list, const QString& entry);
     // Waits until the condition holds, processing events; false on time-out.
     bool waitFor(const std::function<bool()>& condition, int milliseconds = 10000);
     // A session for user "nobody" at 127.0.0.1:port whose host-key question is answered "no".

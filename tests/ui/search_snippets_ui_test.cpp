@@ -163,6 +163,22 @@ TEST_F(SnippetsUiTest, TheDialogChecksItsFieldsAndAClickOnARowEditsIt) {
     ASSERT_TRUE(waitFor([&] { return item("snippetSave") == nullptr; }));
 }
 
+TEST_F(SnippetsUiTest, TheListWorksFromTheKeyboard) {
+    addSnippet("first", "echo 1");
+    addSnippet("second", "echo 2");
+    click(item("sidebarTab_2"));
+    ASSERT_TRUE(waitFor([&] { return item("snippet_second") != nullptr; }));
+    QQuickItem* list = item("snippetsList");
+    list->forceActiveFocus();
+    QTest::keyClick(window(), Qt::Key_Down);
+    EXPECT_EQ(list->property("currentIndex").toInt(), 1);
+    EXPECT_TRUE(menuKeysOpen(list, "editSnippet"));
+    list->forceActiveFocus();
+    QTest::keyClick(window(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return text("snippetLabelInput") == "second"; }));
+    click(item("snippetCancel"));
+}
+
 TEST_F(SnippetsUiTest, AnEmptyPickerLeadsToTheSnippetsPageWhereTheFirstSnippetIsMade) {
     click(item("snippets"));
     ASSERT_TRUE(waitFor([&] { return item("pickerCreateFirst") != nullptr; }));

@@ -3,6 +3,7 @@
 
 #include <QQmlContext>
 #include <QQmlProperty>
+#include <QTest>
 
 namespace otterterm::test {
 namespace {
@@ -16,6 +17,23 @@ protected:
         ASSERT_TRUE(waitFor([&] { return item("knownHostsPage") != nullptr && !pagesBusy(); }));
     }
 };
+
+TEST_F(KnownHostsPageTest, TheMenuKeyOpensTheCurrentRowsMenu) {
+    runBlocking(knownHosts->accept("a.example", 22, "SHA256:aaa", std::nullopt));
+    runBlocking(knownHosts->accept("b.example", 22, "SHA256:bbb", std::nullopt));
+    openPage();
+    ASSERT_TRUE(waitFor([&] { return item("forget_1") != nullptr; }));
+    QQuickItem* list = item("knownHostsList");
+    list->forceActiveFocus();
+    QTest::keyClick(window(), Qt::Key_Down);
+    EXPECT_TRUE(menuKeysOpen(list, "forgetHostKey"));
+    list->forceActiveFocus();
+    QTest::keyClick(window(), Qt::Key_Menu);
+    ASSERT_TRUE(waitFor([&] { return item("forgetHostKey") != nullptr; }));
+    click(item("forgetHostKey"));
+    ASSERT_TRUE(waitFor([&] { return knownHosts->entries().size() == 1; }));
+    EXPECT_EQ(knownHosts->check("b.example", 22, "SHA256:bbb"), HostKeyStatus::unknown);
+}
 
 TEST_F(KnownHostsPageTest, ForgetOneThenAll) {
     runBlocking(knownHosts->accept("b.example", 22, "SHA256:bbb", QString("ssh-ed25519")));

@@ -26,6 +26,10 @@ Rectangle {
         if (entry.hasMenu)
             HostList.deleteGroup(entry.groupId)
     }
+    function openMenu() {
+        if (entry.hasMenu)
+            groupMenu.popup(16, height / 2)
+    }
 
     MouseArea {
         anchors.fill: parent

@@ -24,10 +24,13 @@ ItemDelegate {
     function remove() {
         HostList.deleteHost(entry.serverId)
     }
+    // From the keyboard: the menu opens on the row itself, not where the mouse happens to be.
+    function openMenu() {
+        hostMenu.popup(16, height / 2)
+    }
 
-    TapHandler {
-        acceptedButtons: Qt.RightButton
-        onTapped: hostMenu.popup()
+    RowMenuArea {
+        menu: hostMenu
     }
 
     Menu {

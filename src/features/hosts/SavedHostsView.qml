@@ -78,9 +78,11 @@ Item {
         model: HostList
         boundsBehavior: Flickable.StopAtBounds
         interactive: dragIndex < 0
-        // Enter opens a host or folds a group; Delete asks to delete either.
+        // Enter opens a host or folds a group; Delete asks to delete either; the Menu key opens
+        // the row's menu.
         onActivated: index => list.itemAtIndex(index).item.activate()
         onRemoveRequested: index => list.itemAtIndex(index).item.remove()
+        onMenuRequested: index => list.itemAtIndex(index).item.openMenu()
 
         // The row being dragged, and the row the drop would go before (count: the end).
         property int dragIndex: -1

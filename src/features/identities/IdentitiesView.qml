@@ -4,8 +4,9 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import OtterTerm
 
-// The identities list: a key or password icon, the label and the kind; a click on a generated
-// key shows its public key. Dense rows in the sidebar (compact).
+// The identities list: a key or password icon, the label and the kind; a click (or Enter) on a
+// generated key shows its public key, Delete asks to delete the current row, a right click or the
+// Menu key opens the row's menu. Dense rows in the sidebar (compact).
 Item {
     id: root
     property bool compact: false
@@ -35,13 +36,17 @@ Item {
         opacity: 0.7
     }
 
-    ListView {
+    KeyboardList {
+        id: list
         objectName: "identitiesList"
         anchors.fill: parent
         clip: true
         visible: IdentityList.state === "list"
         model: IdentityList
         boundsBehavior: Flickable.StopAtBounds
+        onActivated: index => IdentityList.open(index)
+        onRemoveRequested: index => IdentityList.remove(index)
+        onMenuRequested: index => list.itemAtIndex(index).openMenu()
         delegate: ItemDelegate {
             id: row
             required property int index
@@ -55,7 +60,31 @@ Item {
             padding: root.compact ? 4 : 8
             leftPadding: 12
             hoverEnabled: hasPublicKey
+            highlighted: ListView.isCurrentItem && list.keyboardActive
             onClicked: IdentityList.open(index)
+            function openMenu() {
+                identityMenu.popup(16, height / 2)
+            }
+
+            RowMenuArea {
+                menu: identityMenu
+            }
+            Menu {
+                id: identityMenu
+                objectName: "identityMenu"
+                MenuItem {
+                    objectName: "showPublicKey"
+                    text: "Show public key"
+                    visible: row.hasPublicKey
+                    height: visible ? implicitHeight : 0
+                    onTriggered: IdentityList.open(row.index)
+                }
+                MenuItem {
+                    objectName: "deleteIdentity"
+                    text: IdentityList.deleteLabel
+                    onTriggered: IdentityList.remove(row.index)
+                }
+            }
 
             contentItem: RowLayout {
                 spacing: 12

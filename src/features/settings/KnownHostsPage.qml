@@ -42,21 +42,25 @@ Page {
         model: KnownHostsModel
         focus: true
         onRemoveRequested: index => KnownHostsModel.forget(index)
+        onMenuRequested: index => list.itemAtIndex(index).openMenu()
         delegate: ItemDelegate {
             required property int index
             required property string title
             required property string details
             width: ListView.view.width
             highlighted: ListView.isCurrentItem && list.keyboardActive
+            function openMenu() {
+                rowMenu.popup(16, height / 2)
+            }
 
-            TapHandler {
-                acceptedButtons: Qt.RightButton
-                onTapped: rowMenu.popup()
+            RowMenuArea {
+                menu: rowMenu
             }
             Menu {
                 id: rowMenu
                 objectName: "knownHostMenu"
                 MenuItem {
+                    objectName: "forgetHostKey"
                     text: "Forget this host key"
                     onTriggered: KnownHostsModel.forget(index)
                 }

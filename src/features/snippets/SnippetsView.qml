@@ -45,6 +45,7 @@ Item {
         model: SnippetList
         onActivated: index => SnippetList.edit(index)
         onRemoveRequested: index => SnippetList.remove(index)
+        onMenuRequested: index => list.itemAtIndex(index).openMenu()
         delegate: ItemDelegate {
             id: row
             required property int index
@@ -57,15 +58,18 @@ Item {
             leftPadding: 12
             highlighted: ListView.isCurrentItem && list.keyboardActive
             onClicked: SnippetList.edit(index)
+            function openMenu() {
+                snippetMenu.popup(16, height / 2)
+            }
 
-            TapHandler {
-                acceptedButtons: Qt.RightButton
-                onTapped: snippetMenu.popup()
+            RowMenuArea {
+                menu: snippetMenu
             }
             Menu {
                 id: snippetMenu
                 objectName: "snippetMenu"
                 MenuItem {
+                    objectName: "editSnippet"
                     text: "Edit"
                     onTriggered: SnippetList.edit(row.index)
                 }
