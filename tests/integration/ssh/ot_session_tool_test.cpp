@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using otterterm::test::generateKey;
 using otterterm::test::readFile;
@@ -21,6 +22,20 @@ using otterterm::test::TempDir;
 using otterterm::test::TestUser;
 
 namespace {
+
+// ot-session logging in to target with its password (from OT_TEST_PW), keys kept in dir; a test
+// appends its own flags.
+std::vector<std::string> passwordLogin(const SshServer& target, const TempDir& dir) {
+    setenv("OT_TEST_PW", target.password().c_str(), 1);
+    return {OT_SESSION_PATH, "--host",          "127.0.0.1",      "--port",     std::to_string(target.port()),
+            "--user",        target.user(),     "--password-env", "OT_TEST_PW", "--known-hosts-dir",
+            dir.path(),      "--accept-unknown"};
+}
+
+std::vector<std::string> operator+(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
 
 TEST(OtSessionToolTest, LogsInThroughTwoJumpHostsAndPrintsACommandsOutput) {
     SshServer j1, j2, target;
@@ -190,12 +205,10 @@ TEST(OtSessionToolTest, RunsACommandOverMosh) {
     SshServer target;
     target.start();
     TempDir dir;
-    setenv("OT_TEST_PW", target.password().c_str(), 1);
     const std::string out = dir.path() + "/out.txt";
-    const int rc = runProgram({OT_SESSION_PATH, "--host", "127.0.0.1", "--port",
-                               std::to_string(target.port()), "--user", target.user(), "--password-env",
-                               "OT_TEST_PW", "--known-hosts-dir", dir.path(), "--accept-unknown", "--mosh",
-                               "--send", "echo mosh-$((40+2))\\n", "--expect", "mosh-42", "--timeout", "30"},
+    const int rc = runProgram(passwordLogin(target, dir) +
+                                  std::vector<std::string>{"--mosh", "--send", "echo mosh-$((40+2))\\n",
+                                                           "--expect", "mosh-42", "--timeout", "30"},
                               out);
     const std::string text = readFile(out);
     EXPECT_EQ(rc, 0) << text;
@@ -208,7 +221,6 @@ TEST(OtSessionToolTest, ForwardsStartFromTheCommandLineAndHold) {
     SshServer target;
     target.start();
     TempDir dir;
-    setenv("OT_TEST_PW", target.password().c_str(), 1);
     int destinationPort = 0;
     const int destination = otterterm::test::listenOnLoopback(destinationPort);
     std::thread greeter([destination] {
@@ -220,11 +232,11 @@ TEST(OtSessionToolTest, ForwardsStartFromTheCommandLineAndHold) {
     const std::string out = dir.path() + "/out.txt";
     const pid_t session = ::fork();
     if (session == 0) {
-        _exit(runProgram({OT_SESSION_PATH, "--host", "127.0.0.1", "--port", std::to_string(target.port()),
-                          "--user", target.user(), "--password-env", "OT_TEST_PW", "--known-hosts-dir",
-                          dir.path(), "--accept-unknown", "--forward-local",
-                          std::to_string(local) + ":127.0.0.1:" + std::to_string(destinationPort),
-                          "--forward-remote", "1:localhost:22", "--hold", "4"},
+        _exit(runProgram(passwordLogin(target, dir) +
+                             std::vector<std::string>{"--forward-local",
+                                                      std::to_string(local) +
+                                                          ":127.0.0.1:" + std::to_string(destinationPort),
+                                                      "--forward-remote", "1:localhost:22", "--hold", "4"},
                          out));
     }
     int s = -1;
@@ -264,30 +276,13 @@ TEST(OtSessionToolTest, SavesTheImagesTheSessionKeeps) {
     const std::string file = dir.path() + "/shot 1.png";
     std::ofstream(file, std::ios::binary) << png;
     ::chmod(file.c_str(), 0644);
-    setenv("OT_TEST_PW", target.password().c_str(), 1);
     const std::string out = dir.path() + "/out.txt";
-    const int rc = runProgram({OT_SESSION_PATH,
-                               "--host",
-                               "127.0.0.1",
-                               "--port",
-                               std::to_string(target.port()),
-                               "--user",
-                               target.user(),
-                               "--password-env",
-                               "OT_TEST_PW",
-                               "--known-hosts-dir",
-                               dir.path(),
-                               "--accept-unknown",
-                               "--image-helper",
-                               "--save-images",
-                               images.path(),
-                               "--send",
-                               "otter-img '" + file + "'\\n",
-                               "--expect",
-                               "open it from the image bar",
-                               "--timeout",
-                               "30"},
-                              out);
+    const int rc =
+        runProgram(passwordLogin(target, dir) +
+                       std::vector<std::string>{"--image-helper", "--save-images", images.path(), "--send",
+                                                "otter-img '" + file + "'\\n", "--expect",
+                                                "open it from the image bar", "--timeout", "30"},
+                   out);
     const std::string text = readFile(out);
     EXPECT_EQ(rc, 0) << text;
     EXPECT_NE(text.find("image saved: " + images.path() + "/shot_1.png"), std::string::npos) << text;
@@ -299,30 +294,13 @@ TEST(OtSessionToolTest, AnswersKeyboardInteractiveQuestionsFromTheCommandLine) {
     SshServer target;
     target.requireSecondFactor("246810");
     target.start();
-    setenv("OT_TEST_PW", target.password().c_str(), 1);
     const auto logIn = [&](const std::string& code, const std::string& out) {
         TempDir dir;
-        const int rc = runProgram({OT_SESSION_PATH,
-                                   "--host",
-                                   "127.0.0.1",
-                                   "--port",
-                                   std::to_string(target.port()),
-                                   "--user",
-                                   target.user(),
-                                   "--password-env",
-                                   "OT_TEST_PW",
-                                   "--kbd-response",
-                                   code,
-                                   "--known-hosts-dir",
-                                   dir.path(),
-                                   "--accept-unknown",
-                                   "--send",
-                                   "echo in-$((6*7))\\n",
-                                   "--expect",
-                                   "in-42",
-                                   "--timeout",
-                                   "30"},
-                                  out);
+        const int rc =
+            runProgram(passwordLogin(target, dir) +
+                           std::vector<std::string>{"--kbd-response", code, "--send", "echo in-$((6*7))\\n",
+                                                    "--expect", "in-42", "--timeout", "30"},
+                       out);
         return std::make_pair(rc, readFile(out));
     };
     TempDir dir;
