@@ -72,6 +72,13 @@ void EscapeGuard::filter(std::string_view text, std::string& out) {
         }
         case GuardState::esc:
             if (c == 'P') {
+                // The ESC that ended an OSC goes with the DCS, so the terminal gets ST in its place
+                // to close the OSC (text after the DCS would otherwise join the OSC's body).
+                if (m_oscOpenInTerminal) {
+                    out.push_back(kEsc);
+                    out.push_back('\\');
+                    m_oscOpenInTerminal = false;
+                }
                 m_state = GuardState::dcs;
             } else if (c == kEsc) {
                 // The terminal drops an ESC that another ESC follows. Passing it on would leave
@@ -83,6 +90,7 @@ void EscapeGuard::filter(std::string_view text, std::string& out) {
                 ++i;
                 continue;
             } else if (c == ']') {
+                m_oscOpenInTerminal = false;
                 out.push_back(kEsc);
                 out.push_back(']');
                 m_oscLength = 0;
@@ -90,6 +98,7 @@ void EscapeGuard::filter(std::string_view text, std::string& out) {
                 m_passContinuation = true;
                 m_state = GuardState::osc;
             } else {
+                m_oscOpenInTerminal = false;
                 out.push_back(kEsc);
                 out.push_back(char(c));
                 m_state = GuardState::text;
@@ -142,12 +151,7 @@ void EscapeGuard::filter(std::string_view text, std::string& out) {
             } else {
                 // The terminal ends the OSC at this ESC and reads a new sequence from it, so the
                 // guard does too: an OSC or DCS starting here is counted or removed like any other.
-                // The OSC is closed with ST first, as the ESC itself stays with the new sequence
-                // (and goes with it when that is a DCS).
-                if (!m_overflowed) {
-                    out.push_back(kEsc);
-                    out.push_back('\\');
-                }
+                m_oscOpenInTerminal = !m_overflowed;
                 m_state = GuardState::esc;
             }
             continue;

@@ -11,8 +11,8 @@ namespace otterterm {
 // sequences but cuts a body longer than the cap (closing it with BEL and dropping the rest), and
 // passes everything else. An OSC ends where the terminal ends it: at BEL, at CAN or SUB, or at an
 // ESC, which then starts a new sequence (so ESC ] or ESC P right after a body is a new OSC or DCS;
-// the guard closes the OSC with ST there). An ESC that another ESC follows is dropped, as the
-// terminal drops it.
+// when that DCS is removed, ST takes its place so the terminal's OSC ends there too). An ESC that
+// another ESC follows is dropped, as the terminal drops it.
 // Works on UTF-8 text; the cap counts UTF-16 code units, so a character outside the BMP counts
 // two. Nothing but the state and two counters is kept between calls.
 class EscapeGuard {
@@ -36,6 +36,8 @@ private:
     bool m_overflowed = false;
     // Continuation bytes of a multi-byte character follow the fate of its first byte.
     bool m_passContinuation = true;
+    // An ESC ended an OSC, and the terminal has not seen that ESC yet.
+    bool m_oscOpenInTerminal = false;
 };
 
 } // namespace otterterm

@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GuardCase{"title_st", "\x1b]0;my title\x1b\\", "\x1b]0;my title\x1b\\"},
                       GuardCase{"csi_passes", "\x1b[31mred\x1b[0m", "\x1b[31mred\x1b[0m"},
                       GuardCase{"esc_esc", "\x1b\x1b[1m", "\x1b[1m"},
-                      GuardCase{"osc_esc_other", "\x1b]2;a\x1bxrest", "\x1b]2;a\x1b\\\x1bxrest"},
+                      GuardCase{"osc_esc_other", "\x1b]2;a\x1bxrest", "\x1b]2;a\x1bxrest"},
+                      GuardCase{"osc_ended_by_a_dcs", "\x1b]2;a\x1bPq\x07rest", "\x1b]2;a\x1b\\rest"},
                       GuardCase{"c1_are_text", "\xc2\x90q\xc2\x9d", "\xc2\x90q\xc2\x9d"},
                       GuardCase{"utf8_in_osc", "\x1b]1337;名前🦦\x07", "\x1b]1337;名前🦦\x07"}),
     [](const auto& info) { return std::string(info.param.name); });
