@@ -16,7 +16,8 @@ protected:
                                              {{"Password: ", false}, {"Verification code: ", true}}};
         return askModel(LoginQuestionsPromptModel::make("db.example", 2222, "alice", round), answer);
     }
-    QCoro::Task<> askModel(LoginQuestionsPromptModel model, std::optional<std::optional<QStringList>>& answer) {
+    QCoro::Task<> askModel(LoginQuestionsPromptModel model,
+                           std::optional<std::optional<QStringList>>& answer) {
         answer = co_await ui->prompts().askLoginQuestions(std::move(model), nullptr);
     }
     bool shown() { return item("loginQuestionsContinue") != nullptr; }
