@@ -232,7 +232,7 @@ TEST_F(IdentitiesUiTest, OnlyGeneratedKeysOpenTheirPublicKeyOnAClick) {
     addIdentity("password", "password", std::nullopt);
     ASSERT_TRUE(waitFor([&] { return item("identity_password") != nullptr; }));
 
-    for (const QString row : {QString("imported"), QString("password")}) {
+    for (const QString& row : {QString("imported"), QString("password")}) {
         click(item("identity_" + row));
         QTest::qWait(100);
         EXPECT_EQ(item("publicKeyTitle"), nullptr) << row.toStdString();

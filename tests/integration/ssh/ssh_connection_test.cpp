@@ -17,6 +17,14 @@ using otterterm::test::SshServer;
 
 namespace {
 
+// The test account on server, logging in with this password (which may be none).
+Credentials passwordLogin(const SshServer& server, const std::optional<QString>& password) {
+    Credentials credentials;
+    credentials.username = QString::fromStdString(server.user());
+    credentials.password = password;
+    return credentials;
+}
+
 template <typename T> T await(AsyncResult<T> r) {
     auto task = [](AsyncResult<T> r) -> QCoro::Task<T> { co_return co_await r; }(std::move(r));
     return runBlocking(std::move(task));
@@ -84,9 +92,7 @@ protected:
     static void TearDownTestSuite() { delete server; }
     static SshServer* server;
 
-    Credentials passwordCredentials(const QString& password) {
-        return {QString::fromStdString(server->user()), password, std::nullopt, std::nullopt};
-    }
+    Credentials passwordCredentials(const QString& password) { return passwordLogin(*server, password); }
     void logIn(SshConnection& conn) {
         await(conn.connectTcp("127.0.0.1", server->port()));
         await(conn.handshake(passwordCredentials(QString::fromStdString(server->password()))));
@@ -122,8 +128,7 @@ TEST_F(SshConnectionTest, KeyboardInteractiveTakesThePassword) {
     const auto logIn = [&](const std::string& password) {
         SshConnection conn;
         await(conn.connectTcp("127.0.0.1", pam.port()));
-        await(conn.handshake({QString::fromStdString(pam.user()), QString::fromStdString(password),
-                              std::nullopt, std::nullopt}));
+        await(conn.handshake(passwordLogin(pam, QString::fromStdString(password))));
         return awaitError(conn.authenticate());
     };
     EXPECT_EQ(logIn(pam.password()), "no error") << pam.log();
@@ -188,7 +193,7 @@ TEST_F(SshConnectionTest, KeyboardInteractiveAsksTheUserWhatThePasswordCannotAns
         SCOPED_TRACE(c.name);
         SshConnection conn;
         await(conn.connectTcp("127.0.0.1", pam.port()));
-        await(conn.handshake({QString::fromStdString(pam.user()), c.password, std::nullopt, std::nullopt}));
+        await(conn.handshake(passwordLogin(pam, c.password)));
         QStringList asked;
         const std::string result = awaitError(answerRounds(conn, c.askUser, c.answers, &asked));
         EXPECT_EQ(result, c.result) << pam.log();
@@ -222,8 +227,7 @@ TEST_F(SshConnectionTest, ShellAndCommandsGetAUtf8Locale) {
     accepting.start();
     SshConnection conn;
     await(conn.connectTcp("127.0.0.1", accepting.port()));
-    await(conn.handshake({QString::fromStdString(accepting.user()),
-                          QString::fromStdString(accepting.password()), std::nullopt, std::nullopt}));
+    await(conn.handshake(passwordLogin(accepting, QString::fromStdString(accepting.password()))));
     await(conn.authenticate());
     const std::string lang = remoteLocaleVariables(processLocaleVariables()).front().second;
 

@@ -527,12 +527,14 @@ TEST(TerminalView, UnderlineKindsAndStrikeThrough) {
             }
         }
         EXPECT_EQ(full, c.fullRows) << c.sgr;
-        if (c.markedRows == 3)
+        if (c.markedRows == 3) {
             EXPECT_GE(marked, 3) << c.sgr;
-        else
+        } else {
             EXPECT_EQ(marked, c.markedRows) << c.sgr;
-        if (marked > 0)
+        }
+        if (marked > 0) {
             EXPECT_EQ(lowest >= h * 3 / 4, c.low) << c.sgr;
+        }
     }
 }
 
