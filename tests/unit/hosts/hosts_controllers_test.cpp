@@ -584,6 +584,14 @@ protected:
         QSignalSpy done(controller.get(), &QuickConnectController::finished);
         controller->connectNow();
         ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+        // A session still connecting when the test ends leaves its connect flow suspended for
+        // good, which the leak checker reports; refused connections end within milliseconds.
+        ASSERT_TRUE(waitUntil([&] {
+            for (SshSession* session : sessions.sessions())
+                if (session->state() == SessionState::connecting)
+                    return false;
+            return true;
+        }));
     }
 
     std::unique_ptr<KnownHosts> knownHosts = KnownHosts::load(dirs.root());
