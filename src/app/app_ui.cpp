@@ -1,7 +1,7 @@
 #include "app/app_ui.h"
 
 #include "app/providers.h"
-#include "core/sshconfig/ssh_config_spec.h"
+#include "core/sshconfig/ssh_config_connection.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 
 #include "core/error.h"
 #include "core/printable_text.h"
-#include "core/sshconfig/ssh_config_spec.h"
+#include "core/sshconfig/ssh_config_connection.h"
 #include "platform/app_paths.h"
 
 #include <QCoreApplication>

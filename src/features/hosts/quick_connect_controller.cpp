@@ -1,7 +1,7 @@
 #include "features/hosts/quick_connect_controller.h"
 
 #include "core/off_thread.h"
-#include "core/sshconfig/ssh_config_spec.h"
+#include "core/sshconfig/ssh_config_connection.h"
 #include "data/repos/identities_repo.h"
 #include "data/repos/servers_repo.h"
 #include "features/hosts/session_reconnect.h"

@@ -15,7 +15,7 @@
 namespace otterterm {
 
 // The answer of quick connect: what to connect to, and the label to save it under (none: not saved).
-// When the host field named an alias of ~/.ssh/config, the spec is completed from that file (its
+// When the host field named an alias of ~/.ssh/config, the connection is completed from that file (its
 // address, user, port, key and jump hosts) before anything else.
 struct ConnectResult {
     ConnectionSpec spec;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/sshconfig/ssh_config_spec.h"
+#include "core/sshconfig/ssh_config_connection.h"
 
 #include <QCoroTask>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "core/sshconfig/ssh_config_spec.h"
+#include "core/sshconfig/ssh_config_connection.h"
 
 #include "core/error.h"
 #include "core/ssh/key_text.h"
