@@ -16,9 +16,11 @@ void MoshClientCore::resize(int columns, int rows) {
     addEvent(resizeEvent(columns, rows));
 }
 
-void MoshClientCore::addEvent(Bytes instruction) {
+void MoshClientCore::addEvent(ByteView instruction) {
     ++m_newestState;
-    m_pending.push_back({std::move(instruction), m_newestState});
+    Bytes entry;
+    appendDiffEntry(entry, instruction);
+    m_pending.push_back({std::move(entry), m_newestState});
     try {
         sendUpdate();
     } catch (...) {
@@ -43,7 +45,7 @@ void MoshClientCore::sendInstruction(std::int64_t newNum) {
     if (newNum != kShutdownState) {
         for (const PendingEvent& event : m_pending) {
             if (event.num > m_acknowledgedState) {
-                appendDiffEntry(diff, event.instruction);
+                diff.insert(diff.end(), event.diffEntry.begin(), event.diffEntry.end());
             }
         }
     }

@@ -19,7 +19,7 @@ public:
     using Clock = std::function<std::int64_t()>;
 
     struct PendingEvent {
-        Bytes instruction;
+        Bytes diffEntry; // encoded once: every send until the ack repeats it
         std::int64_t num = 0;
     };
 
@@ -52,7 +52,7 @@ public:
     const std::deque<PendingEvent>& pendingEvents() const { return m_pending; }
 
 private:
-    void addEvent(Bytes instruction);
+    void addEvent(ByteView instruction);
     void sendInstruction(std::int64_t newNum);
 
     Output m_output;

@@ -533,9 +533,29 @@ void Terminal::screenAlignmentTest() {
 void Terminal::repeatLastCharacter(char32_t ch, int n) {
     if (!ch)
         return;
-    const int count = std::min(n, m_cols * m_rows);
-    for (int i = 0; i < count; ++i)
-        printCell(ch, m_lastWidth);
+    int count = std::min(n, m_cols * m_rows);
+    if (m_lastWidth != 1 || m_modes.insert || !m_modes.autowrap) {
+        for (int i = 0; i < count; ++i)
+            printCell(ch, m_lastWidth);
+        m_lastChar = 0;
+        return;
+    }
+    // A narrow character with autowrap fills whole stretches of rows at once.
+    const Cell cell{ch, m_style.fg, m_style.bg, m_style.attrs};
+    while (count > 0) {
+        if (m_pendingWrap) {
+            wrapToNextLine();
+            m_pendingWrap = false;
+        }
+        const int k = std::min(count, m_cols - m_x);
+        std::fill_n(m_grid->prepareWrite(m_y, m_x, m_x + k) + m_x, k, cell);
+        m_x += k;
+        count -= k;
+        if (m_x >= m_cols) {
+            m_x = m_cols - 1;
+            m_pendingWrap = true;
+        }
+    }
     m_lastChar = 0;
 }
 

@@ -253,13 +253,13 @@ TEST(MoshClientNetwork, FailedSendsAreLostDatagramsAndTheSessionGoesOn) {
 
 // Plays the command: output pieces and the end, as the test script says, after the exec is up.
 struct ScriptedCommand {
-    QStringList commands;
-    std::vector<QByteArray> pieces;
+    QStringList commands{};
+    std::vector<QByteArray> pieces{};
     bool ends = true;
     bool refuse = false;
     int stops = 0;
-    std::vector<QByteArray> errorPieces;
-    std::optional<int> exitStatus;
+    std::vector<QByteArray> errorPieces{};
+    std::optional<int> exitStatus{};
 };
 
 MoshExec execFor(ScriptedCommand& script) {
@@ -324,9 +324,9 @@ TEST(MoshBootstrap, FailuresSayWhatWentWrong) {
          "mosh-server did not start (is mosh installed on the server?)"},
         // A server that never stops talking is cut off, even after a valid line.
         {"endless output",
-         {{}, {connect, QByteArray(kMaxBootstrapOutput, 'y')}, false},
+         {.pieces = {connect, QByteArray(kMaxBootstrapOutput, 'y')}, .ends = false},
          "Failed to launch mosh-server: more than 64 KiB of output"},
-        {"never ends", {{}, {connect}, false}, "Failed to launch mosh-server: timed out"},
+        {"never ends", {.pieces = {connect}, .ends = false}, "Failed to launch mosh-server: timed out"},
     };
     for (Case& c : cases) {
         try {
