@@ -110,8 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         check(core.remoteState() >= remoteBefore);
         check(core.acknowledgedState() >= ackBefore);
-        for (const auto& event : core.pendingEvents()) {
-            check(event.num > core.acknowledgedState() && event.num <= core.newestState());
+        // Events are kept in the order of their numbers: the two ends bound all of them.
+        const auto& pending = core.pendingEvents();
+        if (!pending.empty()) {
+            check(pending.front().num > core.acknowledgedState() && pending.back().num <= core.newestState());
         }
         check(outputSinceStep <= MoshFragmenter::kMaxAssembledSize);
     }

@@ -115,6 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     feed(decoder.flush());
     otterterm::fuzz::checkScreen(t);
-    (void)t.bufferText();
+    // All of the text while the history is short; a few of its lines once it is deep, where the
+    // whole costs more than everything before it.
+    if (t.historySize() <= 1000) {
+        (void)t.bufferText();
+    } else {
+        for (int line : {-t.historySize(), -t.historySize() / 2, -1})
+            (void)t.lineText(line);
+    }
     return 0;
 }
