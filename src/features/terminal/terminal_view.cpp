@@ -314,6 +314,7 @@ void TerminalView::geometryChange(const QRectF& newGeometry, const QRectF& oldGe
     fitToSize();
     redrawRows(false);
     refresh();
+    update(); // the margin below the last row too
 }
 
 RowColors TerminalView::rowColors() const {
@@ -349,11 +350,12 @@ void TerminalView::refresh() {
     const QSize imageSize(std::max(1, int(std::ceil(width() * dpr))), int(std::ceil(m_cellHeight * dpr)));
     const RowColors colors = rowColors();
     const bool hitsShown = m_searchHitsShown && !m_searchHits.matches().empty();
-    bool moved = false;
+    bool whole = false; // rows moved or came anew: the margin below them is painted again too
     if (int(m_rows.size()) != rows || dpr != m_metrics.dpr) {
         m_metrics.dpr = dpr;
         m_metrics.imageHeight = imageSize.height();
         m_rows.assign(std::size_t(rows), PaintedRow{});
+        whole = true;
     } else if (first != m_paintedFirst || colors.reverse != m_paintedReverse || hitsShown ||
                (m_scrollBack > 0 && m_term->changeCount() != m_paintedChanges)) {
         // Other lines, other colours, hits that move with the text, or history lines shown while
@@ -364,7 +366,7 @@ void TerminalView::refresh() {
         const int up = m_term->damageScrolledUp();
         if (up > 0) {
             std::rotate(m_rows.begin(), m_rows.begin() + std::min(up, rows), m_rows.end());
-            moved = true;
+            whole = true;
         }
         for (int y = 0; y < rows; ++y)
             if (m_term->rowDamaged(y))
@@ -403,7 +405,7 @@ void TerminalView::refresh() {
             dirty |= rowRect(y);
         }
     }
-    if (moved)
+    if (whole)
         dirty = boundingRect();
     if (!dirty.isEmpty())
         update(dirty.toAlignedRect());

@@ -604,6 +604,31 @@ TEST(TerminalViewIdle, ABlinkingCursorBlinksOnlyWithTheFocus) {
     EXPECT_FALSE(view.frameScheduled());
 }
 
+// The strip below the last whole row shows the terminal's background in the window, from the
+// first frame on and after the view grows, not whatever the window had there.
+TEST(TerminalView, MarginBelowTheRowsHasTheBackground) {
+    QQuickWindow window;
+    window.setColor(Qt::red);
+    window.resize(300, 200);
+    TerminalView view(window.contentItem());
+    ot::Terminal term(20, 4);
+    const qreal cellHeight = view.cellSize().height();
+    view.setSize(QSizeF(300, std::floor(cellHeight * 4.5)));
+    view.setTerminal(&term);
+    term.write("text");
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QColor background = QColor::fromRgb(view.palette()[TerminalView::Background]);
+    for (const qreal rows : {4.5, 6.5}) {
+        view.setHeight(std::floor(cellHeight * rows));
+        QTest::qWait(50);
+        const QImage img = window.grabWindow();
+        const int y = int(view.height()) - 2;
+        expectNear(img.pixelColor(5, y), background);
+        expectNear(img.pixelColor(290, y), background);
+    }
+}
+
 // Leaves an image of a coloured ls listing in "Default Dark" next to the test binary.
 TEST(TerminalView, ScreenshotOfColouredListing) {
     QFile f(QStringLiteral(OT_TERMINAL_FIXTURES "/ls_color.raw"));
