@@ -51,6 +51,10 @@ void startCrashReportingIfAllowed(const SettingsState& settings) {
     CrashReporter::sendPending(AppPaths::crashReportDirectory(), QStringLiteral(OTTERTERM_CRASH_ENDPOINT));
 }
 
+void useAppStyle() {
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+}
+
 int runApp(int argc, char** argv, PlatformServices platform) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OtterTerm"));
@@ -75,7 +79,7 @@ int runApp(int argc, char** argv, PlatformServices platform) {
     // The installed hicolor icon; the desktop's own entry names the same one.
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.otterterm.OtterTerm")));
 
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    useAppStyle();
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/")); // the app's own QML module is compiled in
     QObject::connect(

@@ -24,6 +24,9 @@ void startCrashReportingIfAllowed(const SettingsState& settings);
 // The root screen in the app's compiled-in QML module.
 inline const QUrl rootScreenUrl{QStringLiteral("qrc:/OtterTerm/Main.qml")};
 
+// Makes the app's screens draw in its Qt Quick Controls style; call before the first QML file is loaded.
+void useAppStyle();
+
 // The app's entry: runs the start-up sequence and the event loop; returns the exit code.
 int runApp(int argc, char** argv, PlatformServices platform);
 

@@ -4,23 +4,31 @@
 //    same stream into the session with no view (the engine alone);
 //  - one full frame of a 240x67 coloured screen (every row laid out and drawn, then shown) vs one
 //    fillRect of the same area;
-//  - wake-ups of an idle process with one connected session shown: context switches of all its
-//    threads over 10 s (anchor: none, the target is about zero).
+//  - wake-ups of the idle app (its real window and screens) with one tab opened through quick
+//    connect: context switches of all its threads over 10 s (anchor: none, the target is about zero).
 // OT_BENCH_MIB overrides the stream's size.
+#include "app/app_ui.h"
+#include "app/providers.h"
 #include "core/known_hosts.h"
+#include "core/secret_store.h"
 #include "core/ssh/ssh_connection.h"
 #include "core/ssh_session.h"
 #include "event_loop_wait.h"
+#include "fake_file_dialogs.h"
 #include "features/terminal/terminal_view.h"
 #include "keyed_sshd.h"
+#include "main.h"
+#include "temp_app_dirs.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -212,14 +220,82 @@ long long contextSwitches() {
     return total;
 }
 
+// The app as a person leaves it after opening one tab: its real window and screens on a fresh
+// database (secrets in memory), offscreen, with a tab opened through the quick connect dialog.
+struct IdleApp {
+    IdleApp()
+        : providers(platform(), &database, SettingsState{}, knownHosts.get())
+        , ui(providers) {
+        ui.registerWithQml();
+        useAppStyle();
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.load(rootScreenUrl);
+        if (engine.rootObjects().isEmpty())
+            throw std::runtime_error("the app's window did not load");
+    }
+
+    static PlatformServices platform() {
+        PlatformServices services;
+        services.secretStore = [] { return std::make_unique<InMemorySecretStore>(); };
+        services.fileDialogs = [] { return std::make_unique<test::FakeFileDialogs>(); };
+        services.openUrl = [](const QUrl&) {};
+        return services;
+    }
+
+    // Fills in the dialog as a person would (typed into its fields, the private key pasted), presses
+    // Enter and trusts the host key.
+    SshSession* quickConnect(const test::KeyedSshd& sshd) {
+        auto* dialog =
+            engine.singletonInstance<QuickConnectController*>(qmlTypeId("OtterTerm", 1, 0, "QuickConnect"));
+        dialog->openConnectDialog();
+        pump([&] { return dialog->isOpen(); });
+        dialog->setUseKey(true);
+        dialog->setPrivateKey(QString::fromStdString(sshd.key.privateKey));
+        type("quickHostInput", QStringLiteral("127.0.0.1"));
+        type("quickPortInput", QString::number(sshd.server->port()));
+        type("quickUsernameInput", QString::fromStdString(sshd.server->user()));
+        QTest::keyClick(window(), Qt::Key_Return);
+        HostKeyTrustPrompt& hostKey = ui.prompts().hostKeyPrompt();
+        pump([&] { return hostKey.isOpen(); });
+        hostKey.answer(true);
+        SshSessionManager& sessions = providers.sessionManagerProvider();
+        pump([&] { return !sessions.sessions().isEmpty(); });
+        return sessions.sessions().first();
+    }
+
+    QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(engine.rootObjects().first()); }
+
+    // Replaces the text of the field with this name by typing.
+    void type(const char* field, const QString& text) {
+        auto* input = window()->findChild<QQuickItem*>(QString::fromLatin1(field));
+        if (!input)
+            throw std::runtime_error(std::string("no field ") + field);
+        input->forceActiveFocus();
+        QTest::keyClick(window(), Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : text)
+            QTest::keyClick(window(), c.toLatin1());
+    }
+
+    test::TempAppDirs dirs;
+    AppDatabase database{dirs.root() + "/otterterm.sqlite"};
+    std::unique_ptr<KnownHosts> knownHosts = KnownHosts::load(dirs.root());
+    Providers providers;
+    AppUi ui;
+    QQmlApplicationEngine engine;
+};
+
 void BM_IdleWakeups(benchmark::State& state) {
     Peer& p = peer();
     for (auto _ : state) {
-        SshSessionManager manager(p.knownHosts.get());
-        SshSession* s = p.openSession(manager);
-        ShownView shown(QSize(1280, 800));
-        shown.view->setTerminal(&s->terminal());
-        shown.view->forceActiveFocus();
+        std::unique_ptr<IdleApp> app;
+        SshSession* s = nullptr;
+        try {
+            app = std::make_unique<IdleApp>();
+            s = app->quickConnect(p);
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
         QElapsedTimer waited;
         waited.start();
         pump([&] { return s->bufferText().contains(QStringLiteral("~$")) || waited.elapsed() > 20000; });

@@ -3,6 +3,7 @@
 #include "loopback.h"
 #include "main.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
@@ -45,6 +46,16 @@ void installQmlWarningTrap() {
 
 QStringList takeQmlWarnings() {
     return std::exchange(g_warnings, {});
+}
+
+int runScreenTests(int argc, char** argv, bool appStyle) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("OtterTerm"));
+    if (appStyle)
+        useAppStyle();
+    installQmlWarningTrap();
+    return RUN_ALL_TESTS();
 }
 
 void UiTest::SetUp() {

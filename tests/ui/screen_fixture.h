@@ -19,6 +19,10 @@ namespace otterterm::test {
 void installQmlWarningTrap();
 QStringList takeQmlWarnings();
 
+// The main of a screen test program: a QApplication, every QML warning trapped. With appStyle the
+// screens draw in the app's own Qt Quick Controls style, as the app shows them, instead of Qt's default.
+int runScreenTests(int argc, char** argv, bool appStyle);
+
 // The whole app's screens on a fresh database, an in-memory secret store and an empty known-hosts
 // file, loaded offscreen.
 class UiTest : public ::testing::Test {

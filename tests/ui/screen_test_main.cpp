@@ -1,12 +1,5 @@
 #include "screen_fixture.h"
 
-#include <QApplication>
-#include <gtest/gtest.h>
-
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("OtterTerm"));
-    otterterm::test::installQmlWarningTrap();
-    return RUN_ALL_TESTS();
+    return otterterm::test::runScreenTests(argc, argv, false);
 }

@@ -1,0 +1,5 @@
+#include "screen_fixture.h"
+
+int main(int argc, char** argv) {
+    return otterterm::test::runScreenTests(argc, argv, true);
+}
