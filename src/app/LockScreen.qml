@@ -35,6 +35,7 @@ Rectangle {
         TextField {
             id: pin
             objectName: "lockPinField"
+            cursorDelegate: TextCursor {}
             placeholderText: "PIN"
             echoMode: TextInput.Password
             passwordCharacter: "•"

@@ -25,6 +25,7 @@ ColumnLayout {
     TextField {
         id: input
         objectName: field.objectName + "Input"
+        cursorDelegate: TextCursor {}
         Layout.fillWidth: true
         onTextEdited: field.edited(text)
     }

@@ -1,5 +1,7 @@
 #include "connected_session_fixture.h"
 
+#include <QDeadlineTimer>
+#include <QSet>
 #include <QTest>
 
 namespace otterterm::test {
@@ -45,6 +47,25 @@ TEST_F(IdleAppTest, ATabOpenedByQuickConnectRunsNoTimer) {
     QTest::qWait(1500);
     EXPECT_TRUE(log.receivers.isEmpty()) << log.receivers.join(' ').toStdString();
     EXPECT_TRUE(item("terminal") && item("terminal")->hasActiveFocus());
+}
+
+// The cursor of the field with the keyboard focus still blinks.
+TEST_F(IdleAppTest, TheFocusedFieldsCursorBlinks) {
+    click(item("quickConnect"));
+    ASSERT_TRUE(waitFor([&] { return item("quickHostInput") && item("quickHostInput")->hasActiveFocus(); }));
+    QQuickItem* cursor = nullptr;
+    for (QQuickItem* child : item("quickHostInput")->childItems())
+        if (QString::fromLatin1(child->metaObject()->className()).startsWith("TextCursor"))
+            cursor = child;
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_TRUE(cursor->isVisible());
+    QSet<double> opacities;
+    QDeadlineTimer phases(1500);
+    while (!phases.hasExpired()) {
+        opacities << cursor->opacity();
+        QTest::qWait(50);
+    }
+    EXPECT_EQ(opacities, QSet<double>({0.0, 1.0}));
 }
 
 } // namespace

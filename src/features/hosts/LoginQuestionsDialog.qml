@@ -76,6 +76,7 @@ AppDialog {
                 TextField {
                     id: field
                     objectName: "loginQuestionField" + question.index
+                    cursorDelegate: TextCursor {}
                     echoMode: question.modelData.echo ? TextInput.Normal : TextInput.Password
                     passwordCharacter: "•"
                     text: dialog.prompt.answers[question.index] ?? ""

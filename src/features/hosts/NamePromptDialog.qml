@@ -33,6 +33,7 @@ AppDialog {
         TextField {
             id: field
             objectName: "namePromptField"
+            cursorDelegate: TextCursor {}
             placeholderText: dialog.prompt.hint
             text: dialog.prompt.text
             onTextEdited: dialog.prompt.text = text

@@ -31,6 +31,7 @@ AppDialog {
         TextField {
             id: field
             objectName: "passwordField"
+            cursorDelegate: TextCursor {}
             echoMode: TextInput.Password
             passwordCharacter: "•"
             text: dialog.prompt.text

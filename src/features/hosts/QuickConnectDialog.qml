@@ -91,6 +91,7 @@ AppDialog {
             }
             TextArea {
                 objectName: "quickPrivateKey"
+                cursorDelegate: TextCursor {}
                 placeholderText: QuickConnect.privateKeyHint
                 text: QuickConnect.privateKey
                 font.family: "monospace"

@@ -57,6 +57,7 @@ AppDialog {
             TextArea {
                 id: keyInput
                 objectName: "importKeyInput"
+                cursorDelegate: TextCursor {}
                 text: dialog.prompt.privateKey
                 placeholderText: dialog.prompt.privateKeyHint
                 font.family: "monospace"

@@ -28,6 +28,7 @@ AppDialog {
     TextField {
         id: field
         objectName: "secretPromptField"
+        cursorDelegate: TextCursor {}
         width: parent.width
         echoMode: TextInput.Password
         passwordCharacter: "•"

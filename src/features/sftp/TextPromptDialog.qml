@@ -36,6 +36,7 @@ AppDialog {
         TextField {
             id: field
             objectName: "textPromptField"
+            cursorDelegate: TextCursor {}
             text: dialog.prompt.text
             onTextEdited: dialog.prompt.text = text
             onAccepted: dialog.prompt.submit()

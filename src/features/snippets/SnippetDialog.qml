@@ -44,6 +44,7 @@ AppDialog {
             TextArea {
                 id: commandInput
                 objectName: "snippetCommandInput"
+                cursorDelegate: TextCursor {}
                 text: SnippetEditor.command
                 font.family: "monospace"
                 font.pixelSize: 13

@@ -25,6 +25,7 @@ ToolBar {
         TextField {
             id: field
             objectName: "searchField"
+            cursorDelegate: TextCursor {}
             placeholderText: "Search output…"
             text: bar.search.query
             rightPadding: counter.implicitWidth + 16
