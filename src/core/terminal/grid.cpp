@@ -3,7 +3,99 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace otterterm::terminal {
+namespace {
+
+// Writes n cells: the characters of text (printable ASCII) in the style of tmpl.
+void fillAscii(Cell* out, const char* text, std::size_t n, Cell tmpl) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    tmpl.ch = 0;
+    const __m128 style = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&tmpl)));
+    // Four characters, one per 32-bit lane, each into the style's first lane.
+    auto put4 = [&](std::size_t at, __m128i chars) {
+        auto* o = reinterpret_cast<__m128i*>(out + at);
+        auto cell = [&](__m128i ch) { return _mm_castps_si128(_mm_move_ss(style, _mm_castsi128_ps(ch))); };
+        _mm_storeu_si128(o, cell(chars));
+        _mm_storeu_si128(o + 1, cell(_mm_shuffle_epi32(chars, 1)));
+        _mm_storeu_si128(o + 2, cell(_mm_shuffle_epi32(chars, 2)));
+        _mm_storeu_si128(o + 3, cell(_mm_shuffle_epi32(chars, 3)));
+    };
+    const __m128i zero = _mm_setzero_si128();
+    for (; n - i >= 16; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+        put4(i, _mm_unpacklo_epi16(lo, zero));
+        put4(i + 4, _mm_unpackhi_epi16(lo, zero));
+        put4(i + 8, _mm_unpacklo_epi16(hi, zero));
+        put4(i + 12, _mm_unpackhi_epi16(hi, zero));
+    }
+    // Four at a time, the last four overlapping the ones before: no loop whose end depends on
+    // the length of each word.
+    auto four = [&](std::size_t at) {
+        std::uint32_t w;
+        std::memcpy(&w, text + at, 4);
+        const __m128i v = _mm_cvtsi32_si128(int(w));
+        put4(at, _mm_unpacklo_epi16(_mm_unpacklo_epi8(v, zero), zero));
+    };
+    if (n >= 4) {
+        for (; n - i > 4; i += 4)
+            four(i);
+        four(n - 4);
+        return;
+    }
+#endif
+    for (; i < n; ++i) {
+        tmpl.ch = static_cast<unsigned char>(text[i]);
+        out[i] = tmpl;
+    }
+}
+
+// Writes n characters of the given widths (1 or 2) from out on, in the style of tmpl.
+void fillCharacters(Cell* out, const char32_t* cps, const std::uint8_t* widths, std::size_t n, Cell tmpl) {
+    tmpl.ch = 0;
+    Cell head = tmpl, tail = tmpl;
+    head.attrs |= attr::kWideHead;
+    tail.attrs |= attr::kWideTail;
+#if defined(__SSE2__)
+    auto load = [](const Cell& c) {
+        return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&c)));
+    };
+    const __m128 narrowStyle = load(tmpl), headStyle = load(head);
+    const __m128i tailCell = _mm_castps_si128(load(tail));
+    for (std::size_t i = 0; i < n; ++i) {
+        const __m128 ch = _mm_castsi128_ps(_mm_cvtsi32_si128(int(cps[i])));
+        auto* o = reinterpret_cast<__m128i*>(out);
+        if (widths[i] == 2) {
+            _mm_storeu_si128(o, _mm_castps_si128(_mm_move_ss(headStyle, ch)));
+            _mm_storeu_si128(o + 1, tailCell);
+            out += 2;
+        } else {
+            _mm_storeu_si128(o, _mm_castps_si128(_mm_move_ss(narrowStyle, ch)));
+            ++out;
+        }
+    }
+#else
+    for (std::size_t i = 0; i < n; ++i) {
+        if (widths[i] == 2) {
+            *out = head;
+            out->ch = cps[i];
+            out[1] = tail;
+            out += 2;
+        } else {
+            *out = tmpl;
+            out->ch = cps[i];
+            ++out;
+        }
+    }
+#endif
+}
+
+} // namespace
 
 Grid::Grid(int cols, int rows)
     : m_cols(std::max(1, cols))
@@ -12,7 +104,27 @@ Grid::Grid(int cols, int rows)
     m_wrapped.assign(std::size_t(m_rows), 0);
     m_extent.assign(std::size_t(m_rows), 0);
     m_combining.assign(std::size_t(m_rows), {});
+    m_packed.assign(std::size_t(m_rows), {});
     resetMap();
+}
+
+void Grid::writeAscii(int y, int x, const char* text, std::size_t n, const Style& style) {
+    fillAscii(prepare(y, x, x + int(n)) + x, text, n, Cell{0, style.fg, style.bg, style.attrs});
+    PackedRow& packed = m_packed[slot(y)];
+    if (packed.valid() && packed.cells() == x)
+        packed.appendAscii(text, n, style);
+    else
+        packed.invalidate();
+}
+
+void Grid::writeCharacters(int y, int x, const char32_t* cps, const std::uint8_t* widths, std::size_t n,
+                           int cells, const Style& style) {
+    fillCharacters(prepare(y, x, x + cells) + x, cps, widths, n, Cell{0, style.fg, style.bg, style.attrs});
+    PackedRow& packed = m_packed[slot(y)];
+    if (packed.valid() && packed.cells() == x)
+        packed.appendCharacters(cps, widths, n, cells, style);
+    else
+        packed.invalidate();
 }
 
 void Grid::resetMap() {
@@ -23,11 +135,43 @@ void Grid::resetMap() {
     m_origin = 0;
 }
 
-void Grid::dropCombining(int y, int x0, int x1) {
-    Combining& c = combining(y);
-    if (c.empty())
+void Grid::addMark(int y, int x, char32_t cp) {
+    Cell* r = cells(y);
+    if ((r[x].attrs & attr::kWideTail) && x > 0)
+        --x;
+    if (r[x].ch == 0)
         return;
-    std::erase_if(c, [&](const auto& e) { return e.first >= x0 && e.first < x1; });
+    PackedRow& packed = m_packed[slot(y)];
+    // The packed form holds marks right after their character: only the last one can get more.
+    auto keepPacked = [&] {
+        if (packed.valid() && packed.lastColumn() == x)
+            packed.appendMark(cp);
+        else
+            packed.invalidate();
+    };
+    Combining& comb = m_combining[slot(y)];
+    // Marks mostly follow the character just written, the last entry: that is looked at first.
+    auto at = !comb.empty() && comb.back().first <= x
+                  ? comb.end() - (comb.back().first == x ? 1 : 0)
+                  : std::lower_bound(comb.begin(), comb.end(), x,
+                                     [](const auto& e, int col) { return e.first < col; });
+    if (at != comb.end() && at->first == x) {
+        if (at->second.size() < 16) { // a bound on what one cell collects
+            at->second.push_back(cp);
+            keepPacked();
+        }
+        return;
+    }
+    comb.emplace(at, std::uint16_t(x), std::u32string(1, cp));
+    r[x].attrs |= attr::kHasCombining;
+    keepPacked();
+}
+
+void Grid::dropCombining(int y, int x0, int x1) {
+    damage(y) = 1;
+    Combining& c = m_combining[slot(y)];
+    if (std::erase_if(c, [&](const auto& e) { return e.first >= x0 && e.first < x1; }) > 0)
+        m_packed[slot(y)].invalidate();
 }
 
 void Grid::erase(int y, int x0, int x1, std::uint32_t bg) {
@@ -35,6 +179,12 @@ void Grid::erase(int y, int x0, int x1, std::uint32_t bg) {
     x1 = std::clamp(x1, 0, m_cols);
     if (x0 >= x1)
         return;
+    const PackedRow& packed = m_packed[slot(y)];
+    if (packed.valid() && x0 >= packed.cells() && bg == packed.fill()) {
+        // Past the text of a row kept packed the cells are erased that way already.
+        damage(y) = 1;
+        return;
+    }
     fixWideEdges(y, x0, x1);
     dropCombining(y, x0, x1);
     std::fill(row(y) + x0, row(y) + x1, Cell::erased(bg));
@@ -51,6 +201,7 @@ void Grid::eraseRow(int y, std::uint32_t bg) {
     ext = bg == color::kDefault ? 0 : std::uint16_t(m_cols);
     combining(y).clear();
     setWrapped(y, false);
+    m_packed[slot(y)].clear(bg);
 }
 
 void Grid::scrollUp(int top, int bottom, int n, std::uint32_t bg) {
@@ -175,6 +326,9 @@ void Grid::resize(int cols, int rows) {
     m_wrapped = std::move(wraps);
     m_extent = std::move(extents);
     m_combining = std::move(comb);
+    m_packed.assign(std::size_t(rows), {});
+    for (PackedRow& p : m_packed)
+        p.invalidate();
     resetMap();
     m_scrolledUp = 0;
 }

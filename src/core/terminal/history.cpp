@@ -1,6 +1,7 @@
 #include "core/terminal/history.h"
 
 #include "core/terminal/char_width.h"
+#include "core/terminal/packed_row.h"
 #include "core/terminal/utf8.h"
 
 #include <algorithm>
@@ -15,10 +16,9 @@
 namespace otterterm::terminal {
 namespace {
 
-// Layout of one row: flags byte, varint cell count, varint run count, runs (varint length, field
-// mask byte, then fg/bg as 4 bytes and attrs as 2 bytes where not default), then the text: one
-// UTF-8 character per cell that is not a wide tail (a NUL byte for a never-written cell), with the
-// cell's combining marks right after it.
+using packing::putRun;
+using packing::putUtf8;
+using packing::putVarint;
 
 std::uint32_t getVarint(const unsigned char*& p, const unsigned char* end) {
     std::uint32_t v = 0;
@@ -43,59 +43,6 @@ char32_t getUtf8(const unsigned char*& p, const unsigned char* end) {
     while (n-- > 0 && p < end)
         cp = (cp << 6) | (*p++ & 0x3F);
     return cp;
-}
-
-// Writes cp as UTF-8 with one four-byte store; the caller leaves four bytes of room.
-[[gnu::always_inline]] inline unsigned char* putUtf8(char32_t cp, unsigned char* out) {
-    std::uint32_t v;
-    std::size_t n;
-    if (cp < 0x80) {
-        v = cp;
-        n = 1;
-    } else if (cp < 0x800) {
-        v = (0xC0 | (cp >> 6)) | ((0x80 | (cp & 0x3F)) << 8);
-        n = 2;
-    } else if (cp < 0x10000) {
-        v = (0xE0 | (cp >> 12)) | ((0x80 | ((cp >> 6) & 0x3F)) << 8) | ((0x80 | (cp & 0x3F)) << 16);
-        n = 3;
-    } else if (cp < 0x110000) {
-        v = (0xF0 | (cp >> 18)) | ((0x80 | ((cp >> 12) & 0x3F)) << 8) | ((0x80 | ((cp >> 6) & 0x3F)) << 16) |
-            ((0x80 | (cp & 0x3F)) << 24);
-        n = 4;
-    } else {
-        return out;
-    }
-    // Byte order of the value above: first byte lowest.
-    const unsigned char bytes[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                                    static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-    std::memcpy(out, bytes, 4);
-    return out + n;
-}
-
-void putVarint(unsigned char*& o, std::uint32_t v) {
-    while (v >= 0x80) {
-        *o++ = static_cast<unsigned char>((v & 0x7F) | 0x80);
-        v >>= 7;
-    }
-    *o++ = static_cast<unsigned char>(v);
-}
-
-void putRun(unsigned char*& r, const Cell& style, int length) {
-    putVarint(r, std::uint32_t(length));
-    const std::uint32_t a = style.attrs & attr::kStyleMask;
-    *r++ = static_cast<unsigned char>((style.fg ? 1 : 0) | (style.bg ? 2 : 0) | (a ? 4 : 0));
-    if (style.fg) {
-        std::memcpy(r, &style.fg, 4);
-        r += 4;
-    }
-    if (style.bg) {
-        std::memcpy(r, &style.bg, 4);
-        r += 4;
-    }
-    if (a) {
-        *r++ = static_cast<unsigned char>(a & 0xFF);
-        *r++ = static_cast<unsigned char>(a >> 8);
-    }
 }
 
 // Copies the characters of cells [x, count) while they are plain ASCII in exactly the style of
@@ -241,7 +188,7 @@ void History::push(const Cell* cells, int count, bool wrapped, const Combining& 
             }
             ++x;
         }
-        putRun(r, style, x - start);
+        putRun(r, style.style(), x - start);
         ++runs;
     }
 
@@ -256,6 +203,49 @@ void History::push(const Cell* cells, int count, bool wrapped, const Combining& 
     std::memcpy(head0, header, hl);
     const std::size_t rl = std::size_t(r - head0);
 
+    unsigned char* o = append(rl + tl);
+    std::memcpy(o, head0, rl);
+    std::memcpy(o + rl, text0, tl);
+}
+
+void History::push(const PackedRow& row, int cols, bool wrapped) {
+    if (m_capacity == 0)
+        return;
+    // Cells erased in a colour after the text count as written, up to the end of the row.
+    const int tail = row.fill() == color::kDefault ? 0 : std::max(cols - row.cells(), 0);
+    const Style tailStyle{color::kDefault, row.fill(), 0};
+    std::uint32_t runs = row.runCount();
+    unsigned char last[2 * packing::kMaxRunBytes];
+    unsigned char* r = last;
+    if (tail > 0 && row.openLength() > 0 && row.openStyle() == tailStyle) {
+        putRun(r, tailStyle, row.openLength() + tail);
+    } else {
+        if (row.openLength() > 0)
+            putRun(r, row.openStyle(), row.openLength());
+        if (tail > 0) {
+            putRun(r, tailStyle, tail);
+            ++runs;
+        }
+    }
+    unsigned char header[packing::kMaxHeaderBytes];
+    unsigned char* h = header;
+    *h++ = wrapped ? 1 : 0;
+    putVarint(h, std::uint32_t(row.cells() + tail));
+    putVarint(h, runs);
+    const std::size_t hl = std::size_t(h - header), ll = std::size_t(r - last);
+    unsigned char* o = append(hl + row.runBytes() + ll + row.textBytes() + std::size_t(tail));
+    std::memcpy(o, header, hl);
+    o += hl;
+    std::memcpy(o, row.runs(), row.runBytes());
+    o += row.runBytes();
+    std::memcpy(o, last, ll);
+    o += ll;
+    std::memcpy(o, row.text(), row.textBytes());
+    // A NUL character per erased cell.
+    std::memset(o + row.textBytes(), 0, std::size_t(tail));
+}
+
+unsigned char* History::append(std::size_t length) {
     if (m_size == m_capacity)
         dropOldest();
     // The ring's index without a division: this runs for every line of output.
@@ -263,11 +253,10 @@ void History::push(const Cell* cells, int count, bool wrapped, const Combining& 
     const std::size_t slot = std::size_t(end < m_capacity ? end : end - m_capacity);
     if (slot >= m_rows.size())
         m_rows.resize(slot + 1);
-    unsigned char* o = reserve(rl + tl);
-    std::memcpy(o, head0, rl);
-    std::memcpy(o + rl, text0, tl);
-    m_rows[slot] = RowRef{o, rl + tl};
+    unsigned char* o = reserve(length);
+    m_rows[slot] = RowRef{o, length};
     ++m_size;
+    return o;
 }
 
 unsigned char* History::reserve(std::size_t length) {

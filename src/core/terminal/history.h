@@ -2,6 +2,7 @@
 
 #include "core/terminal/cell.h"
 #include "core/terminal/grid.h"
+#include "core/terminal/packed_row.h"
 
 #include <cstddef>
 #include <deque>
@@ -30,6 +31,8 @@ public:
     int size() const { return m_size; }
     // Appends a row; the oldest row goes when full.
     void push(const Cell* cells, int count, bool wrapped, const Combining& combining);
+    // Appends a screen row of cols cells kept packed while it was written (it must be valid).
+    void push(const PackedRow& row, int cols, bool wrapped);
     // Row i (0 = oldest) expanded to cols cells.
     void read(int i, int cols, RowView& out) const;
     // Removes the newest row into out (for growing the screen).
@@ -51,6 +54,8 @@ private:
     };
 
     static void decode(const unsigned char* p, std::size_t length, int cols, RowView& out);
+    // A new newest row of length bytes, to be filled in.
+    unsigned char* append(std::size_t length);
     // Room for length more bytes at the end of the newest block.
     unsigned char* reserve(std::size_t length);
     void dropOldest();

@@ -4,11 +4,6 @@
 #include "core/terminal/reflow.h"
 
 #include <algorithm>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace otterterm::terminal {
 namespace {
@@ -19,91 +14,6 @@ constexpr char32_t kDecGraphics[32] = {
     0x2518, 0x2510, 0x250C, 0x2514, 0x253C, 0x23BA, 0x23BB, 0x2500, 0x23BC, 0x23BD, 0x251C,
     0x2524, 0x2534, 0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7,
 };
-
-// Writes n cells: the characters of text (printable ASCII) in the style of tmpl.
-void writeAscii(Cell* out, const char* text, std::size_t n, Cell tmpl) {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    tmpl.ch = 0;
-    const __m128 style = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&tmpl)));
-    // Four characters, one per 32-bit lane, each into the style's first lane.
-    auto put4 = [&](std::size_t at, __m128i chars) {
-        auto* o = reinterpret_cast<__m128i*>(out + at);
-        auto cell = [&](__m128i ch) { return _mm_castps_si128(_mm_move_ss(style, _mm_castsi128_ps(ch))); };
-        _mm_storeu_si128(o, cell(chars));
-        _mm_storeu_si128(o + 1, cell(_mm_shuffle_epi32(chars, 1)));
-        _mm_storeu_si128(o + 2, cell(_mm_shuffle_epi32(chars, 2)));
-        _mm_storeu_si128(o + 3, cell(_mm_shuffle_epi32(chars, 3)));
-    };
-    const __m128i zero = _mm_setzero_si128();
-    for (; n - i >= 16; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
-        put4(i, _mm_unpacklo_epi16(lo, zero));
-        put4(i + 4, _mm_unpackhi_epi16(lo, zero));
-        put4(i + 8, _mm_unpacklo_epi16(hi, zero));
-        put4(i + 12, _mm_unpackhi_epi16(hi, zero));
-    }
-    // Four at a time, the last four overlapping the ones before: no loop whose end depends on
-    // the length of each word.
-    auto four = [&](std::size_t at) {
-        std::uint32_t w;
-        std::memcpy(&w, text + at, 4);
-        const __m128i v = _mm_cvtsi32_si128(int(w));
-        put4(at, _mm_unpacklo_epi16(_mm_unpacklo_epi8(v, zero), zero));
-    };
-    if (n >= 4) {
-        for (; n - i > 4; i += 4)
-            four(i);
-        four(n - 4);
-        return;
-    }
-#endif
-    for (; i < n; ++i) {
-        tmpl.ch = static_cast<unsigned char>(text[i]);
-        out[i] = tmpl;
-    }
-}
-
-// Writes n characters of the given widths (1 or 2) from out on, in the style of tmpl.
-void writeCharacters(Cell* out, const char32_t* cps, const std::uint8_t* widths, std::size_t n, Cell tmpl) {
-    tmpl.ch = 0;
-    Cell head = tmpl, tail = tmpl;
-    head.attrs |= attr::kWideHead;
-    tail.attrs |= attr::kWideTail;
-#if defined(__SSE2__)
-    auto load = [](const Cell& c) {
-        return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&c)));
-    };
-    const __m128 narrowStyle = load(tmpl), headStyle = load(head);
-    const __m128i tailCell = _mm_castps_si128(load(tail));
-    for (std::size_t i = 0; i < n; ++i) {
-        const __m128 ch = _mm_castsi128_ps(_mm_cvtsi32_si128(int(cps[i])));
-        auto* o = reinterpret_cast<__m128i*>(out);
-        if (widths[i] == 2) {
-            _mm_storeu_si128(o, _mm_castps_si128(_mm_move_ss(headStyle, ch)));
-            _mm_storeu_si128(o + 1, tailCell);
-            out += 2;
-        } else {
-            _mm_storeu_si128(o, _mm_castps_si128(_mm_move_ss(narrowStyle, ch)));
-            ++out;
-        }
-    }
-#else
-    for (std::size_t i = 0; i < n; ++i) {
-        if (widths[i] == 2) {
-            *out = head;
-            out->ch = cps[i];
-            out[1] = tail;
-            out += 2;
-        } else {
-            *out = tmpl;
-            out->ch = cps[i];
-            ++out;
-        }
-    }
-#endif
-}
 
 } // namespace
 
@@ -153,7 +63,6 @@ void Terminal::printAscii(const char* text, std::size_t length) {
         }
         return;
     }
-    const Cell tmpl{0, m_style.fg, m_style.bg, m_style.attrs};
     char32_t last = 0;
     while (length > 0) {
         if (m_pendingWrap) {
@@ -171,7 +80,7 @@ void Terminal::printAscii(const char* text, std::size_t length) {
             return;
         }
         std::size_t k = std::min(length, avail);
-        writeAscii(m_grid->prepareWrite(m_y, x, x + int(k)) + x, text, k, tmpl);
+        m_grid->writeAscii(m_y, x, text, k, m_style);
         last = static_cast<unsigned char>(text[k - 1]);
         m_x += int(k);
         text += k;
@@ -224,10 +133,8 @@ void Terminal::wrapToNextLine() {
     }
     if (m_modes.insert)
         m_grid->insertCells(m_y, m_x, w, m_style.bg);
-    Cell* row = m_grid->prepareWrite(m_y, m_x, m_x + w);
-    row[m_x] = Cell{cp, m_style.fg, m_style.bg, m_style.attrs | (w == 2 ? attr::kWideHead : 0)};
-    if (w == 2)
-        row[m_x + 1] = Cell{0, m_style.fg, m_style.bg, m_style.attrs | attr::kWideTail};
+    const std::uint8_t width = std::uint8_t(w);
+    m_grid->writeCharacters(m_y, m_x, &cp, &width, 1, w, m_style);
     m_x += w;
     if (m_x >= m_cols) {
         // Set even without autowrap, as xterm does: turning autowrap on before the next
@@ -272,8 +179,7 @@ std::size_t Terminal::printStretch(const char32_t* cps, std::size_t count) {
     }
     if (n == 0)
         return 0;
-    writeCharacters(m_grid->prepareWrite(m_y, m_x, end) + m_x, cps, widths, n,
-                    Cell{0, m_style.fg, m_style.bg, m_style.attrs});
+    m_grid->writeCharacters(m_y, m_x, cps, widths, n, end - m_x, m_style);
     m_x = end;
     m_lastChar = cps[n - 1];
     m_lastWidth = widths[n - 1];
@@ -281,27 +187,9 @@ std::size_t Terminal::printStretch(const char32_t* cps, std::size_t count) {
 }
 
 void Terminal::combine(char32_t cp) {
-    int x = m_pendingWrap ? m_x : m_x - 1;
-    if (x < 0)
-        return;
-    Cell* row = m_grid->row(m_y);
-    if ((row[x].attrs & attr::kWideTail) && x > 0)
-        --x;
-    if (row[x].ch == 0)
-        return;
-    Combining& comb = m_grid->combining(m_y);
-    // Marks mostly follow the character just written, the last entry: that is looked at first.
-    auto at = !comb.empty() && comb.back().first <= x
-                  ? comb.end() - (comb.back().first == x ? 1 : 0)
-                  : std::lower_bound(comb.begin(), comb.end(), x,
-                                     [](const auto& e, int col) { return e.first < col; });
-    if (at != comb.end() && at->first == x) {
-        if (at->second.size() < 16) // a bound on what one cell collects
-            at->second.push_back(cp);
-        return;
-    }
-    comb.emplace(at, std::uint16_t(x), std::u32string(1, cp));
-    row[x].attrs |= attr::kHasCombining;
+    const int x = m_pendingWrap ? m_x : m_x - 1;
+    if (x >= 0)
+        m_grid->addMark(m_y, x, cp);
 }
 
 void Terminal::lineFeed() {
@@ -332,8 +220,13 @@ void Terminal::scrollUp(int n) {
 }
 
 void Terminal::keepInHistory(int n) {
-    for (int i = 0; i < n; ++i)
-        m_history.push(m_main.row(i), m_main.extent(i), m_main.wrapped(i), m_main.combining(i));
+    const Grid& main = m_main;
+    for (int i = 0; i < n; ++i) {
+        if (main.packed(i).valid())
+            m_history.push(main.packed(i), m_cols, main.wrapped(i));
+        else
+            m_history.push(main.row(i), main.extent(i), main.wrapped(i), main.combining(i));
+    }
 }
 
 void Terminal::scrollDown(int n) {

@@ -1,7 +1,9 @@
 // The scroll-back on its own: rows pushed in, rows read back.
 #include "core/terminal/history.h"
+#include "core/terminal/terminal.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,80 @@ TEST(History, RowsSurviveManyBlocksEvictionAndPops) {
     for (int i = 0; i < h.size(); ++i) {
         h.read(i, kCols, row);
         ASSERT_EQ(row.cells, rowFor(expected[std::size_t(i)])) << "row " << i;
+    }
+}
+
+// Rows are kept packed while output writes them from left to right, and packed from their cells
+// otherwise: either way a row must come back from the history as it was on the screen when it
+// scrolled off. Random streams of text, styles, wide characters, marks, erasing, editing and
+// cursor moves; each piece is short, so a scroll it causes takes rows it has not written.
+TEST(History, ScrolledRowsReadBackAsTheyWereOnTheScreen) {
+    const std::vector<std::string> pieces = {
+        "ab",
+        "word ",
+        "x",
+        " ",
+        "\u00e9t\u00e9",
+        "\u4e2d\u6587",
+        "\U0001F9A6",
+        "\u304b\u3099",
+        "e\u0301",
+        "\u0301",
+        "\u0300\u0302",
+        "\r",
+        "\n",
+        "\r\n",
+        "\t",
+        "\b",
+        "\x1b[m",
+        "\x1b[1;31m",
+        "\x1b[44m",
+        "\x1b[38;5;200;48;2;1;2;3m",
+        "\x1b[4:3m",
+        "\x1b[K",
+        "\x1b[1K",
+        "\x1b[2K",
+        "\x1b[3X",
+        "\x1b[2C",
+        "\x1b[3G",
+        "\x1b[4h",
+        "\x1b[4l",
+        "\x1b[2@",
+        "\x1b[2P",
+        "\x1b[3b",
+        "\x1b[S",
+        "\x1b[A",
+        "\x1b(0qx\x1b(B",
+        "\x1b[?7l",
+        "\x1b[?7h",
+    };
+    constexpr int kCols = 9;
+    constexpr int kRows = 4;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 rng(seed);
+        ot::Terminal t(kCols, kRows, 100000);
+        std::vector<ot::RowView> expected;
+        std::vector<ot::RowView> before(kRows);
+        std::string stream;
+        for (int i = 0; i < 1500; ++i) {
+            const std::string& piece = pieces[rng() % pieces.size()];
+            for (int y = 0; y < kRows; ++y)
+                t.readLine(y, before[std::size_t(y)]);
+            const std::uint64_t scrolled = t.linesScrolled();
+            t.write(piece);
+            stream += piece;
+            for (std::uint64_t k = 0; k < t.linesScrolled() - scrolled; ++k)
+                expected.push_back(before[std::size_t(k)]);
+        }
+        ASSERT_EQ(t.historySize(), int(expected.size()));
+        ot::RowView row;
+        for (int i = 0; i < t.historySize(); ++i) {
+            t.readLine(i - t.historySize(), row);
+            const ot::RowView& want = expected[std::size_t(i)];
+            ASSERT_EQ(row.cells, want.cells) << "seed " << seed << ", row " << i;
+            ASSERT_EQ(row.combining, want.combining) << "seed " << seed << ", row " << i;
+            ASSERT_EQ(row.wrapped, want.wrapped) << "seed " << seed << ", row " << i;
+        }
     }
 }
 

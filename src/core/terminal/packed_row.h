@@ -1,0 +1,170 @@
+#pragma once
+
+#include "core/terminal/cell.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace otterterm::terminal {
+
+// The compact form of a row in the scroll-back: flags byte (bit 0: wrapped), varint cell count,
+// varint run count, runs (varint length, field mask byte, then fg/bg as 4 bytes and attrs as 2 bytes
+// where not default), then the text: one UTF-8 character per cell that is not a wide tail (a NUL byte
+// for a never-written cell), with the cell's combining marks right after it.
+namespace packing {
+
+// Longest run and header, in bytes.
+constexpr std::size_t kMaxRunBytes = 5 + 1 + 10;
+constexpr std::size_t kMaxHeaderBytes = 1 + 5 + 5;
+
+inline void putVarint(unsigned char*& o, std::uint32_t v) {
+    while (v >= 0x80) {
+        *o++ = static_cast<unsigned char>((v & 0x7F) | 0x80);
+        v >>= 7;
+    }
+    *o++ = static_cast<unsigned char>(v);
+}
+
+inline void putRun(unsigned char*& r, const Style& style, int length) {
+    putVarint(r, std::uint32_t(length));
+    const std::uint32_t a = style.attrs & attr::kStyleMask;
+    *r++ = static_cast<unsigned char>((style.fg ? 1 : 0) | (style.bg ? 2 : 0) | (a ? 4 : 0));
+    if (style.fg) {
+        std::memcpy(r, &style.fg, 4);
+        r += 4;
+    }
+    if (style.bg) {
+        std::memcpy(r, &style.bg, 4);
+        r += 4;
+    }
+    if (a) {
+        *r++ = static_cast<unsigned char>(a & 0xFF);
+        *r++ = static_cast<unsigned char>(a >> 8);
+    }
+}
+
+// Writes cp as UTF-8 with one four-byte store; the caller leaves four bytes of room.
+[[gnu::always_inline]] inline unsigned char* putUtf8(char32_t cp, unsigned char* out) {
+    std::uint32_t v;
+    std::size_t n;
+    if (cp < 0x80) {
+        v = cp;
+        n = 1;
+    } else if (cp < 0x800) {
+        v = (0xC0 | (cp >> 6)) | ((0x80 | (cp & 0x3F)) << 8);
+        n = 2;
+    } else if (cp < 0x10000) {
+        v = (0xE0 | (cp >> 12)) | ((0x80 | ((cp >> 6) & 0x3F)) << 8) | ((0x80 | (cp & 0x3F)) << 16);
+        n = 3;
+    } else if (cp < 0x110000) {
+        v = (0xF0 | (cp >> 18)) | ((0x80 | ((cp >> 12) & 0x3F)) << 8) | ((0x80 | ((cp >> 6) & 0x3F)) << 16) |
+            ((0x80 | (cp & 0x3F)) << 24);
+        n = 4;
+    } else {
+        return out;
+    }
+    // Byte order of the value above: first byte lowest.
+    const unsigned char bytes[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                                    static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+    std::memcpy(out, bytes, 4);
+    return out + n;
+}
+
+} // namespace packing
+
+// A screen row's compact form, kept up while text is written into the row from its first column on,
+// left to right, so that a row of output scrolling into the history needs no second pass over its
+// cells. Anything else done to the row invalidates it; the history then packs the cells instead.
+class PackedRow {
+public:
+    // The row is blank again, erased with the background bg.
+    void clear(std::uint32_t bg) {
+        m_valid = true;
+        m_fill = bg;
+        m_cells = 0;
+        m_lastColumn = -1;
+        m_runCount = 0;
+        m_runLength = 0;
+        m_runBytes = 0;
+        m_textBytes = 0;
+    }
+    void invalidate() { m_valid = false; }
+    // Whether the form matches the row: its first cells() cells as appended, then cells erased
+    // with the background fill() (blank cells when that is the default).
+    bool valid() const { return m_valid; }
+    int cells() const { return m_cells; }
+    std::uint32_t fill() const { return m_fill; }
+    // The column of the last character appended (-1: none).
+    int lastColumn() const { return m_lastColumn; }
+
+    // The row's next n cells were written with these characters (printable ASCII) in this style.
+    void appendAscii(const char* text, std::size_t n, const Style& style) {
+        m_lastColumn = m_cells + int(n) - 1;
+        extendRun(style, int(n));
+        unsigned char* t = textRoom(n);
+        std::memcpy(t, text, n);
+        m_textBytes += n;
+    }
+    // The row's next cells were written with these characters of the given widths (1 or 2),
+    // `cells` in all.
+    void appendCharacters(const char32_t* cps, const std::uint8_t* widths, std::size_t n, int cells,
+                          const Style& style) {
+        m_lastColumn = m_cells + cells - widths[n - 1];
+        extendRun(style, cells);
+        unsigned char* const t0 = textRoom(4 * n);
+        unsigned char* t = t0;
+        for (std::size_t i = 0; i < n; ++i)
+            t = packing::putUtf8(cps[i], t);
+        m_textBytes += std::size_t(t - t0);
+    }
+    // A combining mark of the last character appended.
+    void appendMark(char32_t cp) {
+        unsigned char* const t = textRoom(4);
+        m_textBytes += std::size_t(packing::putUtf8(cp, t) - t);
+    }
+
+    // The finished runs, the one still open (length 0: none) and the text.
+    const unsigned char* runs() const { return m_runs.data(); }
+    std::size_t runBytes() const { return m_runBytes; }
+    std::uint32_t runCount() const { return m_runCount + (m_runLength > 0 ? 1 : 0); }
+    const Style& openStyle() const { return m_style; }
+    int openLength() const { return m_runLength; }
+    const unsigned char* text() const { return m_text.data(); }
+    std::size_t textBytes() const { return m_textBytes; }
+
+private:
+    void extendRun(const Style& style, int n) {
+        m_cells += n;
+        if (m_runLength > 0 && style == m_style) {
+            m_runLength += n;
+            return;
+        }
+        if (m_runLength > 0)
+            closeRun();
+        m_style = style;
+        m_runLength = n;
+    }
+    void closeRun();
+    // Room for n more bytes of text, plus the slack of putUtf8's four-byte store.
+    unsigned char* textRoom(std::size_t n) {
+        if (m_textBytes + n + 4 > m_text.size())
+            m_text.resize(2 * (m_textBytes + n + 4));
+        return m_text.data() + m_textBytes;
+    }
+
+    bool m_valid = true;
+    std::uint32_t m_fill = color::kDefault;
+    int m_cells = 0;
+    int m_lastColumn = -1;
+    std::uint32_t m_runCount = 0; // finished runs
+    Style m_style;                // of the open run
+    int m_runLength = 0;
+    std::vector<unsigned char> m_runs;
+    std::size_t m_runBytes = 0;
+    std::vector<unsigned char> m_text;
+    std::size_t m_textBytes = 0;
+};
+
+} // namespace otterterm::terminal
