@@ -65,19 +65,19 @@ void fillCharacters(Cell* out, const char32_t* cps, const std::uint8_t* widths, 
     auto load = [](const Cell& c) {
         return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&c)));
     };
-    const __m128 narrowStyle = load(tmpl), headStyle = load(head);
+    const __m128 styles[2] = {load(tmpl), load(head)}; // by width - 1
     const __m128i tailCell = _mm_castps_si128(load(tail));
+    // Every character but the last without a branch on its width, which CJK mixed with ASCII or
+    // narrow symbols makes unpredictable: a tail always goes after the cell, and a narrow
+    // character's is overwritten by the next one.
     for (std::size_t i = 0; i < n; ++i) {
         const __m128 ch = _mm_castsi128_ps(_mm_cvtsi32_si128(int(cps[i])));
         auto* o = reinterpret_cast<__m128i*>(out);
-        if (widths[i] == 2) {
-            _mm_storeu_si128(o, _mm_castps_si128(_mm_move_ss(headStyle, ch)));
+        const unsigned w = widths[i];
+        _mm_storeu_si128(o, _mm_castps_si128(_mm_move_ss(styles[w - 1], ch)));
+        if (i + 1 < n || w == 2)
             _mm_storeu_si128(o + 1, tailCell);
-            out += 2;
-        } else {
-            _mm_storeu_si128(o, _mm_castps_si128(_mm_move_ss(narrowStyle, ch)));
-            ++out;
-        }
+        out += w;
     }
 #else
     for (std::size_t i = 0; i < n; ++i) {

@@ -27,44 +27,34 @@ inline void putVarint(unsigned char*& o, std::uint32_t v) {
     *o++ = static_cast<unsigned char>(v);
 }
 
+// Each field is stored whether it is kept or not, and kept by moving on past it: in coloured
+// output which fields a run has changes from run to run.
 inline void putRun(unsigned char*& r, const Style& style, int length) {
     putVarint(r, std::uint32_t(length));
     const std::uint32_t a = style.attrs & attr::kStyleMask;
     *r++ = static_cast<unsigned char>((style.fg ? 1 : 0) | (style.bg ? 2 : 0) | (a ? 4 : 0));
-    if (style.fg) {
-        std::memcpy(r, &style.fg, 4);
-        r += 4;
-    }
-    if (style.bg) {
-        std::memcpy(r, &style.bg, 4);
-        r += 4;
-    }
-    if (a) {
-        *r++ = static_cast<unsigned char>(a & 0xFF);
-        *r++ = static_cast<unsigned char>(a >> 8);
-    }
+    std::memcpy(r, &style.fg, 4);
+    r += style.fg ? 4 : 0;
+    std::memcpy(r, &style.bg, 4);
+    r += style.bg ? 4 : 0;
+    const unsigned char attrs[2] = {static_cast<unsigned char>(a & 0xFF), static_cast<unsigned char>(a >> 8)};
+    std::memcpy(r, attrs, 2);
+    r += a ? 2 : 0;
 }
 
-// Writes cp as UTF-8 with one four-byte store; the caller leaves four bytes of room.
+// Writes cp as UTF-8 with one four-byte store; the caller leaves four bytes of room. Without a
+// branch on the length: in mixed text it changes from character to character.
 [[gnu::always_inline]] inline unsigned char* putUtf8(char32_t cp, unsigned char* out) {
-    std::uint32_t v;
-    std::size_t n;
-    if (cp < 0x80) {
-        v = cp;
-        n = 1;
-    } else if (cp < 0x800) {
-        v = (0xC0 | (cp >> 6)) | ((0x80 | (cp & 0x3F)) << 8);
-        n = 2;
-    } else if (cp < 0x10000) {
-        v = (0xE0 | (cp >> 12)) | ((0x80 | ((cp >> 6) & 0x3F)) << 8) | ((0x80 | (cp & 0x3F)) << 16);
-        n = 3;
-    } else if (cp < 0x110000) {
-        v = (0xF0 | (cp >> 18)) | ((0x80 | ((cp >> 12) & 0x3F)) << 8) | ((0x80 | ((cp >> 6) & 0x3F)) << 16) |
-            ((0x80 | (cp & 0x3F)) << 24);
-        n = 4;
-    } else {
+    if (cp >= 0x110000)
         return out;
-    }
+    const unsigned n = 1u + (cp >= 0x80) + (cp >= 0x800) + (cp >= 0x10000);
+    // The three continuation bytes of the four-byte form in bytes 1..3, moved down so that the
+    // last n - 1 of them follow the lead byte.
+    const std::uint32_t tail = ((0x80 | ((cp >> 12) & 0x3F)) << 8) | ((0x80 | ((cp >> 6) & 0x3F)) << 16) |
+                               ((0x80 | (cp & 0x3F)) << 24);
+    constexpr std::uint32_t kLeadMarks[5] = {0, 0x00, 0xC0, 0xE0, 0xF0};
+    const std::uint32_t lead = kLeadMarks[n] | (cp >> (6 * (n - 1)));
+    const std::uint32_t v = ((tail >> (8 * (4 - n))) & ~0xFFu) | lead;
     // Byte order of the value above: first byte lowest.
     const unsigned char bytes[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
                                     static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
@@ -103,8 +93,7 @@ public:
     void appendAscii(const char* text, std::size_t n, const Style& style) {
         m_lastColumn = m_cells + int(n) - 1;
         extendRun(style, int(n));
-        unsigned char* t = textRoom(n);
-        std::memcpy(t, text, n);
+        copyText(textRoom(n), text, n);
         m_textBytes += n;
     }
     // The row's next cells were written with these characters of the given widths (1 or 2),
@@ -146,7 +135,30 @@ private:
         m_style = style;
         m_runLength = n;
     }
-    void closeRun();
+    void closeRun() {
+        if (m_runBytes + packing::kMaxRunBytes > m_runs.size())
+            m_runs.resize(2 * (m_runBytes + packing::kMaxRunBytes));
+        unsigned char* r = m_runs.data() + m_runBytes;
+        packing::putRun(r, m_style, m_runLength);
+        m_runBytes = std::size_t(r - m_runs.data());
+        ++m_runCount;
+    }
+    // A word or two of text, mostly: two overlapping copies of a fixed size instead of a call.
+    static void copyText(unsigned char* out, const char* text, std::size_t n) {
+        if (n >= 16) {
+            std::memcpy(out, text, n);
+        } else if (n >= 8) {
+            std::memcpy(out, text, 8);
+            std::memcpy(out + n - 8, text + n - 8, 8);
+        } else if (n >= 4) {
+            std::memcpy(out, text, 4);
+            std::memcpy(out + n - 4, text + n - 4, 4);
+        } else {
+            out[0] = static_cast<unsigned char>(text[0]);
+            out[n / 2] = static_cast<unsigned char>(text[n / 2]);
+            out[n - 1] = static_cast<unsigned char>(text[n - 1]);
+        }
+    }
     // Room for n more bytes of text, plus the slack of putUtf8's four-byte store.
     unsigned char* textRoom(std::size_t n) {
         if (m_textBytes + n + 4 > m_text.size())

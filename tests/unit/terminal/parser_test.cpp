@@ -68,6 +68,20 @@ TEST_P(ParserTable, ReportsWhatItSaw) {
     EXPECT_EQ(whole.events, c.events);
 }
 
+// With plenty of input after it, a sequence is read in larger steps; it must read the same.
+TEST_P(ParserTable, WithTextAfter) {
+    const ParserCase& c = GetParam();
+    const std::string after(40, 'z');
+    std::vector<std::string> expected = c.events;
+    if (!expected.empty() && expected.back().starts_with("text "))
+        expected.back() += after;
+    else
+        expected.push_back("text " + after);
+    Recorder whole;
+    ot::Parser(whole).feed(c.input + after);
+    EXPECT_EQ(whole.events, expected);
+}
+
 // Split anywhere, the input is reported the same.
 TEST_P(ParserTable, ByteByByte) {
     const ParserCase& c = GetParam();
@@ -99,6 +113,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "\x1b[?1049h\x1b[?2026$p\x1b[5 q",
                    {"csi ?1049h", "csi ?2026$p", "csi 5 q"}},
         ParserCase{"csi_subparameters", "\x1b[38:2::1:2:3m", {"csi 38:2::1:2:3m"}},
+        ParserCase{"csi_long_list",
+                   "\x1b[1;38;2;10;200;3;48;5;7;4:3;;0009m",
+                   {"csi 1;38;2;10;200;3;48;5;7;4:3;;9m"}},
+        ParserCase{"csi_list_past_32_bytes",
+                   "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15m",
+                   {"csi 1;2;3;4;5;6;7;8;9;10;11;12;13;14;15m"}},
+        ParserCase{"csi_five_digits", "\x1b[1;12345;2m", {"csi 1;12345;2m"}},
+        ParserCase{"csi_no_parameters", "\x1b[m\x1b[;m", {"csi m", "csi ;m"}},
+        ParserCase{"csi_marker_after_parameters", "\x1b[1;2>3mx", {"text x"}},
         ParserCase{"csi_control_inside_runs_first", "\x1b[2\r;3H", {"c0 000D", "csi 2;3H"}},
         ParserCase{"csi_marker_late_is_ignored", "\x1b[1?hx", {"text x"}},
         ParserCase{"csi_huge_parameter_saturates", "\x1b[99999999999A", {"csi 999999A"}},
