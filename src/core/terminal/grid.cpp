@@ -10,16 +10,23 @@
 namespace otterterm::terminal {
 namespace {
 
-// Writes n cells: the characters of text (printable ASCII) in the style of tmpl.
-void fillAscii(Cell* out, const char* text, std::size_t n, Cell tmpl) {
+#if defined(__SSE2__)
+// A cell of the style with no character, built in a register: loading a cell just written field by
+// field would wait for those stores.
+__m128 styleCell(const Style& style, std::uint32_t layout) {
+    return _mm_castsi128_ps(_mm_setr_epi32(0, int(style.fg), int(style.bg), int(style.attrs | layout)));
+}
+#endif
+
+// Writes n cells: the characters of text (printable ASCII) in the style.
+void fillAscii(Cell* out, const char* text, std::size_t n, const Style& style) {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    tmpl.ch = 0;
-    const __m128 style = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&tmpl)));
+    const __m128 blank = styleCell(style, 0);
     // Four characters, one per 32-bit lane, each into the style's first lane.
     auto put4 = [&](std::size_t at, __m128i chars) {
         auto* o = reinterpret_cast<__m128i*>(out + at);
-        auto cell = [&](__m128i ch) { return _mm_castps_si128(_mm_move_ss(style, _mm_castsi128_ps(ch))); };
+        auto cell = [&](__m128i ch) { return _mm_castps_si128(_mm_move_ss(blank, _mm_castsi128_ps(ch))); };
         _mm_storeu_si128(o, cell(chars));
         _mm_storeu_si128(o + 1, cell(_mm_shuffle_epi32(chars, 1)));
         _mm_storeu_si128(o + 2, cell(_mm_shuffle_epi32(chars, 2)));
@@ -49,24 +56,16 @@ void fillAscii(Cell* out, const char* text, std::size_t n, Cell tmpl) {
         return;
     }
 #endif
-    for (; i < n; ++i) {
-        tmpl.ch = static_cast<unsigned char>(text[i]);
-        out[i] = tmpl;
-    }
+    for (; i < n; ++i)
+        out[i] = Cell{static_cast<unsigned char>(text[i]), style.fg, style.bg, style.attrs};
 }
 
-// Writes n characters of the given widths (1 or 2) from out on, in the style of tmpl.
-void fillCharacters(Cell* out, const char32_t* cps, const std::uint8_t* widths, std::size_t n, Cell tmpl) {
-    tmpl.ch = 0;
-    Cell head = tmpl, tail = tmpl;
-    head.attrs |= attr::kWideHead;
-    tail.attrs |= attr::kWideTail;
+// Writes n characters of the given widths (1 or 2) from out on, in the style.
+void fillCharacters(Cell* out, const char32_t* cps, const std::uint8_t* widths, std::size_t n,
+                    const Style& style) {
 #if defined(__SSE2__)
-    auto load = [](const Cell& c) {
-        return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&c)));
-    };
-    const __m128 styles[2] = {load(tmpl), load(head)}; // by width - 1
-    const __m128i tailCell = _mm_castps_si128(load(tail));
+    const __m128 styles[2] = {styleCell(style, 0), styleCell(style, attr::kWideHead)}; // by width - 1
+    const __m128i tailCell = _mm_castps_si128(styleCell(style, attr::kWideTail));
     // Every character but the last without a branch on its width, which CJK mixed with ASCII or
     // narrow symbols makes unpredictable: a tail always goes after the cell, and a narrow
     // character's is overwritten by the next one.
@@ -82,14 +81,11 @@ void fillCharacters(Cell* out, const char32_t* cps, const std::uint8_t* widths, 
 #else
     for (std::size_t i = 0; i < n; ++i) {
         if (widths[i] == 2) {
-            *out = head;
-            out->ch = cps[i];
-            out[1] = tail;
+            out[0] = Cell{cps[i], style.fg, style.bg, style.attrs | attr::kWideHead};
+            out[1] = Cell{0, style.fg, style.bg, style.attrs | attr::kWideTail};
             out += 2;
         } else {
-            *out = tmpl;
-            out->ch = cps[i];
-            ++out;
+            *out++ = Cell{cps[i], style.fg, style.bg, style.attrs};
         }
     }
 #endif
@@ -109,22 +105,24 @@ Grid::Grid(int cols, int rows)
 }
 
 void Grid::writeAscii(int y, int x, const char* text, std::size_t n, const Style& style) {
-    fillAscii(prepare(y, x, x + int(n)) + x, text, n, Cell{0, style.fg, style.bg, style.attrs});
+    fillAscii(prepare(y, x, x + int(n)) + x, text, n, style);
     PackedRow& packed = m_packed[slot(y)];
     if (packed.valid() && packed.cells() == x)
-        packed.appendAscii(text, n, style);
+        packed.appendText(std::string_view(text, n), int(n), 1, style);
     else
         packed.invalidate();
 }
 
 void Grid::writeCharacters(int y, int x, const char32_t* cps, const std::uint8_t* widths, std::size_t n,
-                           int cells, const Style& style) {
-    fillCharacters(prepare(y, x, x + cells) + x, cps, widths, n, Cell{0, style.fg, style.bg, style.attrs});
+                           int cells, const Style& style, std::string_view utf8) {
+    fillCharacters(prepare(y, x, x + cells) + x, cps, widths, n, style);
     PackedRow& packed = m_packed[slot(y)];
-    if (packed.valid() && packed.cells() == x)
+    if (!packed.valid() || packed.cells() != x)
+        packed.invalidate();
+    else if (utf8.empty())
         packed.appendCharacters(cps, widths, n, cells, style);
     else
-        packed.invalidate();
+        packed.appendText(utf8, cells, widths[n - 1], style);
 }
 
 void Grid::resetMap() {

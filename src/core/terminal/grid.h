@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -66,10 +67,11 @@ public:
     // dropped when the cell holds none, or already holds the most one cell collects.
     void addMark(int y, int x, char32_t cp);
     // Text written over cells from x on, in a style: the characters of text (printable ASCII), or
-    // characters of the given widths (1 or 2) that take `cells` cells in all.
+    // characters of the given widths (1 or 2) that take `cells` cells in all (with their UTF-8
+    // form where the caller has it).
     void writeAscii(int y, int x, const char* text, std::size_t n, const Style& style);
     void writeCharacters(int y, int x, const char32_t* cps, const std::uint8_t* widths, std::size_t n,
-                         int cells, const Style& style);
+                         int cells, const Style& style, std::string_view utf8 = {});
     // Before other writes over cells [x0, x1) of row y (x0 < x1): as a text write prepares them;
     // returns the row.
     Cell* prepareWrite(int y, int x0, int x1) {

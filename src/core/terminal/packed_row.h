@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/terminal/cell.h"
+#include "core/terminal/utf8.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace otterterm::terminal {
@@ -47,7 +49,7 @@ inline void putRun(unsigned char*& r, const Style& style, int length) {
 [[gnu::always_inline]] inline unsigned char* putUtf8(char32_t cp, unsigned char* out) {
     if (cp >= 0x110000)
         return out;
-    const unsigned n = 1u + (cp >= 0x80) + (cp >= 0x800) + (cp >= 0x10000);
+    const auto n = unsigned(utf8Length(cp));
     // The three continuation bytes of the four-byte form in bytes 1..3, moved down so that the
     // last n - 1 of them follow the lead byte.
     const std::uint32_t tail = ((0x80 | ((cp >> 12) & 0x3F)) << 8) | ((0x80 | ((cp >> 6) & 0x3F)) << 16) |
@@ -89,12 +91,13 @@ public:
     // The column of the last character appended (-1: none).
     int lastColumn() const { return m_lastColumn; }
 
-    // The row's next n cells were written with these characters (printable ASCII) in this style.
-    void appendAscii(const char* text, std::size_t n, const Style& style) {
-        m_lastColumn = m_cells + int(n) - 1;
-        extendRun(style, int(n));
-        copyText(textRoom(n), text, n);
-        m_textBytes += n;
+    // The row's next `cells` cells were written in this style with the characters of this UTF-8
+    // text, the last of them lastWidth cells wide.
+    void appendText(std::string_view utf8, int cells, int lastWidth, const Style& style) {
+        m_lastColumn = m_cells + cells - lastWidth;
+        extendRun(style, cells);
+        copyText(textRoom(utf8.size()), utf8.data(), utf8.size());
+        m_textBytes += utf8.size();
     }
     // The row's next cells were written with these characters of the given widths (1 or 2),
     // `cells` in all.
@@ -143,7 +146,8 @@ private:
         m_runBytes = std::size_t(r - m_runs.data());
         ++m_runCount;
     }
-    // A word or two of text, mostly: two overlapping copies of a fixed size instead of a call.
+    // A word or two of text, mostly (never none): two overlapping copies of a fixed size instead
+    // of a call.
     static void copyText(unsigned char* out, const char* text, std::size_t n) {
         if (n >= 16) {
             std::memcpy(out, text, n);

@@ -9,9 +9,10 @@ namespace otterterm::terminal {
 namespace {
 
 // Decodes whole, valid multi-byte UTF-8 characters from p into out (at most max of them) and stops
-// at anything else: ASCII, a byte that cannot start one, a split or malformed sequence. The rules
-// of utf8Lead, spelled out per length: this is the hot path for non-ASCII text. C1 controls
-// (U+0080..U+009F) are consumed and dropped.
+// at anything else: ASCII, a byte that cannot start one, a split or malformed sequence, a C1
+// control (U+0080..U+009F, dropped by the byte-wise path). So the bytes read are exactly the
+// characters' UTF-8. The rules of utf8Lead, spelled out per length: this is the hot path for
+// non-ASCII text.
 std::size_t decodeRun(const unsigned char*& p, const unsigned char* end, char32_t* out, std::size_t max) {
     std::size_t n = 0;
     while (n < max && p < end) {
@@ -23,8 +24,9 @@ std::size_t decodeRun(const unsigned char*& p, const unsigned char* end, char32_
             if (avail < 2 || (p[1] & 0xC0) != 0x80)
                 break;
             const char32_t cp = (char32_t(b0 & 0x1F) << 6) | (p[1] & 0x3F);
-            if (cp >= 0xA0)
-                out[n++] = cp;
+            if (cp < 0xA0)
+                break;
+            out[n++] = cp;
             p += 2;
         } else if (b0 <= 0xEF) {
             if (avail < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
@@ -101,9 +103,10 @@ void Parser::feed(std::string_view data) {
             if (*p >= 0xC2) {
                 // Decode a run of whole, printable multi-byte characters and hand it over at once.
                 char32_t run[256];
+                const unsigned char* const utf8 = p;
                 const std::size_t n = decodeRun(p, end, run, 256);
                 if (n)
-                    m_handler.printRun(run, n);
+                    m_handler.printRun(run, n, reinterpret_cast<const char*>(utf8));
                 if (n || (p < end && *p < 0xC2))
                     continue;
                 if (p == end)

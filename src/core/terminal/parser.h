@@ -29,8 +29,9 @@ public:
     virtual void printAscii(const char* text, std::size_t length) = 0;
     // One printable code point outside ASCII (invalid UTF-8 arrives as U+FFFD).
     virtual void print(char32_t cp) = 0;
-    // A run of printable code points outside ASCII, in one call.
-    virtual void printRun(const char32_t* cps, std::size_t count) {
+    // A run of printable code points outside ASCII, in one call; utf8 holds them as they arrived.
+    virtual void printRun(const char32_t* cps, std::size_t count, const char* utf8) {
+        (void)utf8;
         for (std::size_t i = 0; i < count; ++i)
             print(cps[i]);
     }

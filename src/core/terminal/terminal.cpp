@@ -2,6 +2,7 @@
 
 #include "core/terminal/char_width.h"
 #include "core/terminal/reflow.h"
+#include "core/terminal/utf8.h"
 
 #include <algorithm>
 
@@ -146,9 +147,9 @@ void Terminal::wrapToNextLine() {
     m_lastWidth = w;
 }
 
-void Terminal::printRun(const char32_t* cps, std::size_t count) {
+void Terminal::printRun(const char32_t* cps, std::size_t count, const char* utf8) {
     for (std::size_t i = 0; i < count;) {
-        i += printStretch(cps + i, count - i);
+        i += printStretch(cps + i, count - i, utf8);
         if (i == count)
             break;
         const int w = charWidth(cps[i]);
@@ -156,30 +157,34 @@ void Terminal::printRun(const char32_t* cps, std::size_t count) {
             combine(cps[i]);
         else
             printCell(cps[i], w);
+        utf8 += utf8Length(cps[i]);
         ++i;
     }
 }
 
 // The leading characters of a run that fit on the row before its last column, written with one
 // check of the row; the rest (marks, the margin, insert mode) goes through printCell. Returns
-// how many were written.
-std::size_t Terminal::printStretch(const char32_t* cps, std::size_t count) {
+// how many were written, and moves utf8 past them.
+std::size_t Terminal::printStretch(const char32_t* cps, std::size_t count, const char*& utf8) {
     if (m_pendingWrap || m_modes.insert)
         return 0;
     std::uint8_t widths[256];
     count = std::min<std::size_t>(count, sizeof widths);
     int end = m_x;
     std::size_t n = 0;
+    std::size_t bytes = 0;
     for (; n < count; ++n) {
         const int w = charWidth(cps[n]);
         if (w == 0 || end + w >= m_cols)
             break;
         widths[n] = std::uint8_t(w);
         end += w;
+        bytes += utf8Length(cps[n]);
     }
     if (n == 0)
         return 0;
-    m_grid->writeCharacters(m_y, m_x, cps, widths, n, end - m_x, m_style);
+    m_grid->writeCharacters(m_y, m_x, cps, widths, n, end - m_x, m_style, std::string_view(utf8, bytes));
+    utf8 += bytes;
     m_x = end;
     m_lastChar = cps[n - 1];
     m_lastWidth = widths[n - 1];

@@ -130,7 +130,7 @@ private:
     // csi.cpp, osc.cpp) and acts through the operations below.
     void printAscii(const char* text, std::size_t length) override;
     void print(char32_t cp) override;
-    void printRun(const char32_t* cps, std::size_t count) override;
+    void printRun(const char32_t* cps, std::size_t count, const char* utf8) override;
     void execute(std::uint8_t control) override;
     void escDispatch(char intermediate, char final) override;
     void csiDispatch(const CsiParams& params, char final) override;
@@ -138,7 +138,7 @@ private:
 
     // Printing.
     void printCell(char32_t cp, int width);
-    std::size_t printStretch(const char32_t* cps, std::size_t count);
+    std::size_t printStretch(const char32_t* cps, std::size_t count, const char*& utf8);
     void combine(char32_t cp);
     // REP: repeats ch, the graphic character printed right before the sequence (0: none).
     void repeatLastCharacter(char32_t ch, int n);

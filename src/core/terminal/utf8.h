@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace otterterm::terminal {
@@ -23,6 +24,11 @@ template <typename Byte> inline Byte* encodeUtf8(char32_t cp, Byte* out) {
         *out++ = Byte(0x80 | (cp & 0x3F));
     }
     return out;
+}
+
+// Bytes of cp's UTF-8 form, for values up to U+10FFFF.
+constexpr std::size_t utf8Length(char32_t cp) {
+    return 1u + (cp >= 0x80) + (cp >= 0x800) + (cp >= 0x10000);
 }
 
 inline void appendUtf8(std::string& s, char32_t cp) {

@@ -176,6 +176,7 @@ TEST(History, ScrolledRowsReadBackAsTheyWereOnTheScreen) {
         "\u4e2d\u6587",
         "\U0001F9A6",
         "\u304b\u3099",
+        "\u4e2d\u0085\u6587",
         "e\u0301",
         "\u0301",
         "\u0300\u0302",
