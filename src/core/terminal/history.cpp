@@ -227,25 +227,29 @@ void History::push(const PackedRow& row, int cols, bool wrapped) {
             ++runs;
         }
     }
-    unsigned char header[packing::kMaxHeaderBytes];
+    unsigned char header[16];
     unsigned char* h = header;
     *h++ = wrapped ? 1 : 0;
     putVarint(h, std::uint32_t(row.cells() + tail));
     putVarint(h, runs);
     const std::size_t hl = std::size_t(h - header), ll = std::size_t(r - last);
-    unsigned char* o = append(hl + row.runBytes() + ll + row.textBytes() + std::size_t(tail));
-    std::memcpy(o, header, hl);
+    // Header and last run are stored whole, past their ends too (into the slack): fixed-size
+    // copies instead of calls, for every line of output.
+    unsigned char* o = append(hl + row.runBytes() + ll + row.textBytes() + std::size_t(tail), sizeof last);
+    std::memcpy(o, header, sizeof header);
     o += hl;
-    std::memcpy(o, row.runs(), row.runBytes());
+    if (row.runBytes() > 0)
+        std::memcpy(o, row.runs(), row.runBytes());
     o += row.runBytes();
-    std::memcpy(o, last, ll);
+    std::memcpy(o, last, sizeof last);
     o += ll;
-    std::memcpy(o, row.text(), row.textBytes());
+    packing::copyBytes(o, reinterpret_cast<const char*>(row.text()), row.textBytes());
     // A NUL character per erased cell.
-    std::memset(o + row.textBytes(), 0, std::size_t(tail));
+    if (tail > 0)
+        std::memset(o + row.textBytes(), 0, std::size_t(tail));
 }
 
-unsigned char* History::append(std::size_t length) {
+unsigned char* History::append(std::size_t length, std::size_t slack) {
     if (m_size == m_capacity)
         dropOldest();
     // The ring's index without a division: this runs for every line of output.
@@ -253,20 +257,21 @@ unsigned char* History::append(std::size_t length) {
     const std::size_t slot = std::size_t(end < m_capacity ? end : end - m_capacity);
     if (slot >= m_rows.size())
         m_rows.resize(slot + 1);
-    unsigned char* o = reserve(length);
+    unsigned char* o = reserve(length, slack);
     m_rows[slot] = RowRef{o, length};
     ++m_size;
     return o;
 }
 
-unsigned char* History::reserve(std::size_t length) {
+unsigned char* History::reserve(std::size_t length, std::size_t slack) {
     // Large enough that the few blocks cut short or partly dropped cost little.
     constexpr std::size_t kBlockBytes = 64 * 1024;
-    if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < length) {
+    const std::size_t room = length + slack;
+    if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < room) {
         Block b = std::move(m_spare);
         m_spare = Block{};
-        if (b.size < length) {
-            b.size = std::max(kBlockBytes, length);
+        if (b.size < room) {
+            b.size = std::max(kBlockBytes, room);
             b.bytes = std::make_unique_for_overwrite<unsigned char[]>(b.size);
         }
         m_blocks.push_back(std::move(b));

@@ -54,10 +54,11 @@ private:
     };
 
     static void decode(const unsigned char* p, std::size_t length, int cols, RowView& out);
-    // A new newest row of length bytes, to be filled in.
-    unsigned char* append(std::size_t length);
-    // Room for length more bytes at the end of the newest block.
-    unsigned char* reserve(std::size_t length);
+    // A new newest row of length bytes, to be filled in; slack more bytes after it may be written
+    // over too.
+    unsigned char* append(std::size_t length, std::size_t slack = 0);
+    // Room for length more bytes at the end of the newest block, and slack after them.
+    unsigned char* reserve(std::size_t length, std::size_t slack);
     void dropOldest();
 
     int m_capacity;

@@ -64,6 +64,26 @@ inline void putRun(unsigned char*& r, const Style& style, int length) {
     return out + n;
 }
 
+// Copies n bytes of text, a word or a line mostly, in copies of a fixed size that overlap where the
+// length asks: no call and no loop per byte for a few bytes each time.
+inline void copyBytes(unsigned char* out, const char* in, std::size_t n) {
+    if (n >= 16) {
+        for (std::size_t i = 0; i + 16 < n; i += 16)
+            std::memcpy(out + i, in + i, 16);
+        std::memcpy(out + n - 16, in + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(out, in, 8);
+        std::memcpy(out + n - 8, in + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(out, in, 4);
+        std::memcpy(out + n - 4, in + n - 4, 4);
+    } else if (n > 0) {
+        out[0] = static_cast<unsigned char>(in[0]);
+        out[n / 2] = static_cast<unsigned char>(in[n / 2]);
+        out[n - 1] = static_cast<unsigned char>(in[n - 1]);
+    }
+}
+
 } // namespace packing
 
 // A screen row's compact form, kept up while text is written into the row from its first column on,
@@ -96,7 +116,7 @@ public:
     void appendText(std::string_view utf8, int cells, int lastWidth, const Style& style) {
         m_lastColumn = m_cells + cells - lastWidth;
         extendRun(style, cells);
-        copyText(textRoom(utf8.size()), utf8.data(), utf8.size());
+        packing::copyBytes(textRoom(utf8.size()), utf8.data(), utf8.size());
         m_textBytes += utf8.size();
     }
     // The row's next cells were written with these characters of the given widths (1 or 2),
@@ -145,23 +165,6 @@ private:
         packing::putRun(r, m_style, m_runLength);
         m_runBytes = std::size_t(r - m_runs.data());
         ++m_runCount;
-    }
-    // A word or two of text, mostly (never none): two overlapping copies of a fixed size instead
-    // of a call.
-    static void copyText(unsigned char* out, const char* text, std::size_t n) {
-        if (n >= 16) {
-            std::memcpy(out, text, n);
-        } else if (n >= 8) {
-            std::memcpy(out, text, 8);
-            std::memcpy(out + n - 8, text + n - 8, 8);
-        } else if (n >= 4) {
-            std::memcpy(out, text, 4);
-            std::memcpy(out + n - 4, text + n - 4, 4);
-        } else {
-            out[0] = static_cast<unsigned char>(text[0]);
-            out[n / 2] = static_cast<unsigned char>(text[n / 2]);
-            out[n - 1] = static_cast<unsigned char>(text[n - 1]);
-        }
     }
     // Room for n more bytes of text, plus the slack of putUtf8's four-byte store.
     unsigned char* textRoom(std::size_t n) {

@@ -4,9 +4,17 @@
 #include "core/terminal/utf8.h"
 
 #include <bit>
+#include <cstring>
 
 namespace otterterm::terminal {
 namespace {
+
+// The bytes of w as read from memory, first byte lowest.
+std::uint32_t littleEndian(std::uint32_t w) {
+    if constexpr (std::endian::native == std::endian::big)
+        return __builtin_bswap32(w);
+    return w;
+}
 
 // Decodes whole, valid multi-byte UTF-8 characters from p into out (at most max of them) and stops
 // at anything else: ASCII, a byte that cannot start one, a split or malformed sequence, a C1
@@ -15,6 +23,29 @@ namespace {
 // non-ASCII text.
 std::size_t decodeRun(const unsigned char*& p, const unsigned char* end, char32_t* out, std::size_t max) {
     std::size_t n = 0;
+    // Three- and four-byte characters (CJK, emoji) from a four-byte word each, checked with a mask
+    // instead of a branch per byte; anything else, and the last few bytes, go the long way below.
+    while (n < max && end - p >= 4) {
+        std::uint32_t w;
+        std::memcpy(&w, p, 4);
+        w = littleEndian(w);
+        if ((w & 0xC0C0F0u) == 0x8080E0u) {
+            const char32_t cp = ((w & 0x0Fu) << 12) | ((w & 0x3F00u) >> 2) | ((w & 0x3F0000u) >> 16);
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))
+                break;
+            out[n++] = cp;
+            p += 3;
+        } else if ((w & 0xC0C0C0F8u) == 0x808080F0u) {
+            const char32_t cp = ((w & 0x07u) << 18) | ((w & 0x3F00u) << 4) | ((w & 0x3F0000u) >> 10) |
+                                ((w & 0x3F000000u) >> 24);
+            if (cp < 0x10000 || cp > 0x10FFFF)
+                break;
+            out[n++] = cp;
+            p += 4;
+        } else {
+            break;
+        }
+    }
     while (n < max && p < end) {
         const unsigned char b0 = p[0];
         const std::size_t avail = std::size_t(end - p);

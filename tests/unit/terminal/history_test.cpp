@@ -237,4 +237,34 @@ TEST(History, ScrolledRowsReadBackAsTheyWereOnTheScreen) {
     }
 }
 
+// A flood of long coloured lines, as output scrolls them off: rows kept packed fill many storage
+// blocks and the oldest go; every row kept must read back with its text and colours.
+TEST(History, FloodOfPackedRowsReadsBack) {
+    constexpr int kCols = 200;
+    constexpr int kLines = 3000;
+    constexpr int kKept = 2000;
+    auto textOf = [](int line) {
+        std::string s = "line " + std::to_string(line) + ":";
+        while (int(s.size()) < 60 + line % 130)
+            s += char('a' + (line + int(s.size())) % 26);
+        return s;
+    };
+    ot::Terminal t(kCols, 5, kKept);
+    for (int line = 0; line < kLines; ++line)
+        t.write("\x1b[3" + std::to_string(line % 8) + "m" + textOf(line) + "\x1b[m\r\n");
+    ASSERT_EQ(t.historySize(), kKept);
+    ot::RowView row;
+    for (int i = 0; i < kKept; ++i) {
+        const int line = kLines - 4 - kKept + i; // the last four lines are still on the screen
+        t.readLine(i - kKept, row);
+        const std::string want = textOf(line);
+        std::string got;
+        for (int x = 0; x < int(want.size()); ++x)
+            got += char(row.cells[std::size_t(x)].ch);
+        ASSERT_EQ(got, want) << "row " << i;
+        EXPECT_EQ(row.cells[0].fg, ot::color::indexed(line % 8)) << "row " << i;
+        EXPECT_EQ(row.cells[want.size()], ot::Cell{}) << "row " << i;
+    }
+}
+
 } // namespace

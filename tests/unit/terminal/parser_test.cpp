@@ -100,6 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
         ParserCase{
             "utf8", "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\xA6\xA6", {"char U+00E9", "char U+4E2D", "char U+1F9A6"}},
         ParserCase{"invalid_utf8", "\xFF\xC3(", {"char U+FFFD", "char U+FFFD", "text ("}},
+        ParserCase{"utf8_surrogate_overlong_and_too_large_rejected",
+                   "\xE4\xB8\xAD\xED\xA0\x80\xE0\x80\x80\xF4\x90\x80\x80\xF0\x9F\xA6\xA6",
+                   // One replacement per byte that cannot go on: three, three and four.
+                   {"char U+4E2D", "char U+FFFD", "char U+FFFD", "char U+FFFD", "char U+FFFD", "char U+FFFD",
+                    "char U+FFFD", "char U+FFFD", "char U+FFFD", "char U+FFFD", "char U+FFFD",
+                    "char U+1F9A6"}},
         ParserCase{"c1_in_utf8_dropped",
                    "\xC2\x9B"
                    "1m",
