@@ -147,7 +147,7 @@ public:
     std::size_t textBytes() const { return m_textBytes; }
 
 private:
-    void extendRun(const Style& style, int n) {
+    [[gnu::always_inline]] void extendRun(const Style& style, int n) {
         m_cells += n;
         if (m_runLength > 0 && style == m_style) {
             m_runLength += n;
@@ -159,7 +159,7 @@ private:
         m_runLength = n;
     }
     void closeRun() {
-        if (m_runBytes + packing::kMaxRunBytes > m_runs.size())
+        if (m_runBytes + packing::kMaxRunBytes > m_runs.size()) [[unlikely]]
             m_runs.resize(2 * (m_runBytes + packing::kMaxRunBytes));
         unsigned char* r = m_runs.data() + m_runBytes;
         packing::putRun(r, m_style, m_runLength);

@@ -18,7 +18,7 @@ struct Effect {
     std::uint32_t bg = 0;
 };
 
-constexpr int kEffectCount = 108;
+constexpr int kEffectCount = 109; // the last one, for every parameter past the others, does nothing
 
 constexpr std::array<Effect, kEffectCount> makeEffects() {
     std::array<Effect, kEffectCount> t{};
@@ -67,53 +67,60 @@ constexpr std::array<Effect, kEffectCount> makeEffects() {
 
 constexpr std::array<Effect, kEffectCount> kEffects = makeEffects();
 
-// Parameter i is 38, 48 or 58 (a colour in the parameters after it) or 4 with a sub-parameter (the
-// kind of underline); returns the index of the last parameter it used.
-int applyWithArguments(const CsiParams& p, int i, Style& style) {
-    const int v = p.raw(i);
+// A colour in the parameters after i (38, 48 or 58 there): 5;n or 2;r;g;b, with the index of the
+// last one used in i; false when malformed.
+bool semicolonColour(const CsiParams& p, int& i, std::uint32_t& colour) {
+    const int kind = p.raw(i + 1);
+    const bool indexed = kind == 5 && i + 2 < p.count;
+    if (!indexed && !(kind == 2 && i + 4 < p.count))
+        return false;
+    auto at = [&p](int k) { return std::max(p.values[k], 0); };
+    colour = indexed ? color::indexed(at(i + 2)) : color::rgb(at(i + 2), at(i + 3), at(i + 4));
+    i += indexed ? 2 : 4;
+    return true;
+}
+
+// Parameter i with sub-parameters after it (colon form): 4:n, the kind of underline, and colours
+// 38:5:n, 38:2:r:g:b or 38:2:colourspace:r:g:b (48 and 58 alike); others as if alone. Returns the
+// index of the last parameter used.
+int applyWithSubParameters(const CsiParams& p, int i, Style& style) {
+    const int v = std::max(p.raw(i), 0);
     if (v == 4) {
         const int sub = std::max(p.raw(i + 1), 0);
         const int kind = sub == 0 ? 0 : sub == 2 ? 2 : sub == 3 ? 3 : 1;
         style.attrs = (style.attrs & ~attr::kUnderlineMask) | (std::uint32_t(kind) << attr::kUnderlineShift);
         return i;
     }
+    if (v != 38 && v != 48 && v != 58) {
+        const Effect& e = kEffects[std::size_t(std::min(v, kEffectCount - 1))];
+        style.attrs = (style.attrs & ~e.clear) | e.set;
+        style.fg = (style.fg & e.fgKeep) | e.fg;
+        style.bg = (style.bg & e.bgKeep) | e.bg;
+        return i;
+    }
+    int j = i + 1;
+    int subs[6];
+    int ns = 0;
+    while (p.isSub(j)) {
+        if (ns < 6)
+            subs[ns++] = std::max(p.raw(j), 0);
+        ++j;
+    }
     std::uint32_t c = color::kDefault;
     bool ok = false;
-    if (p.isSub(i + 1)) {
-        // Colon form: 38:5:n, 38:2:r:g:b or 38:2:colourspace:r:g:b.
-        int j = i + 1;
-        int subs[6];
-        int ns = 0;
-        while (p.isSub(j)) {
-            if (ns < 6)
-                subs[ns++] = std::max(p.raw(j), 0);
-            ++j;
-        }
-        if (ns >= 2 && subs[0] == 5) {
-            c = color::indexed(subs[1]);
-            ok = true;
-        } else if (ns >= 4 && subs[0] == 2) {
-            const int o = ns >= 5 ? 2 : 1;
-            c = color::rgb(subs[o], subs[o + 1], subs[o + 2]);
-            ok = true;
-        }
-        i = j - 1;
-    } else if (p.raw(i + 1) == 5 && i + 2 < p.count) {
-        c = color::indexed(std::max(p.raw(i + 2), 0));
+    if (ns >= 2 && subs[0] == 5) {
+        c = color::indexed(subs[1]);
         ok = true;
-        i += 2;
-    } else if (p.raw(i + 1) == 2 && i + 4 < p.count) {
-        c = color::rgb(std::max(p.raw(i + 2), 0), std::max(p.raw(i + 3), 0), std::max(p.raw(i + 4), 0));
+    } else if (ns >= 4 && subs[0] == 2) {
+        const int o = ns >= 5 ? 2 : 1;
+        c = color::rgb(subs[o], subs[o + 1], subs[o + 2]);
         ok = true;
-        i += 4;
-    } else {
-        i = p.count; // malformed: ignore the rest, as xterm does
     }
     if (ok && v == 38)
         style.fg = c;
     else if (ok && v == 48)
         style.bg = c;
-    return i;
+    return j - 1;
 }
 
 } // namespace
@@ -126,14 +133,22 @@ void applySgr(const CsiParams& p, Style& style) {
     for (int i = 0; i < p.count; ++i) {
         if (p.isSub(i))
             continue; // sub-parameters of something not understood
-        const int v = std::max(p.values[i], 0);
-        if (v == 38 || v == 48 || v == 58 || (v == 4 && p.isSub(i + 1))) {
-            i = applyWithArguments(p, i, style);
+        if (p.isSub(i + 1)) {
+            i = applyWithSubParameters(p, i, style);
             continue;
         }
-        if (v >= kEffectCount)
+        const int v = std::max(p.values[i], 0);
+        if (v == 38 || v == 48 || v == 58) {
+            std::uint32_t c;
+            if (!semicolonColour(p, i, c))
+                return; // malformed: the rest is ignored, as xterm does
+            if (v == 38)
+                style.fg = c;
+            else if (v == 48)
+                style.bg = c;
             continue;
-        const Effect& e = kEffects[std::size_t(v)];
+        }
+        const Effect& e = kEffects[std::size_t(std::min(v, kEffectCount - 1))];
         style.attrs = (style.attrs & ~e.clear) | e.set;
         style.fg = (style.fg & e.fgKeep) | e.fg;
         style.bg = (style.bg & e.bgKeep) | e.bg;

@@ -496,6 +496,34 @@ TEST(Terminal, SgrColoursAndAttributes) {
     EXPECT_EQ(r[6].fg, ot::color::kDefault);
 }
 
+// Parameters that take arguments, sub-parameters where they are not understood, and malformed
+// colours (which end the sequence, as in xterm): the style the next character gets.
+TEST(Terminal, SgrArgumentsAndMalformedColours) {
+    const ot::Style kPlain{};
+    const std::uint32_t kBold = ot::attr::kBold;
+    const std::uint32_t kUnderline = 1u << ot::attr::kUnderlineShift;
+    const struct {
+        const char* sgr;
+        ot::Style style;
+    } cases[] = {
+        {"58;5;100;1", {0, 0, kBold}},
+        {"58;2;1;2;3;3", {0, 0, ot::attr::kItalic}},
+        {"1:2;4", {0, 0, kBold | kUnderline}},
+        {"999;1", {0, 0, kBold}},
+        {"38:5:9;48:2:1:2:3:4", {ot::color::indexed(9), ot::color::rgb(2, 3, 4), 0}},
+        {"38;2;1;2", kPlain},
+        {"4;38;2;1;1", {0, 0, kUnderline}},
+        {"48;5;7;38;9;1", {0, ot::color::indexed(7), 0}},
+        {"1;0;44", {0, ot::color::indexed(4), 0}},
+    };
+    for (const auto& c : cases) {
+        ot::Terminal t(4, 1);
+        t.write(std::string("\x1b[") + c.sgr + "mx");
+        const ot::Cell& cell = t.visibleRow(0)[0];
+        EXPECT_EQ(cell.style(), c.style) << c.sgr;
+    }
+}
+
 TEST(Terminal, WideCharacterPushedOffTheEdgeLeavesABlankWithoutMarks) {
     ot::Terminal t(4, 2);
     // The first row is soft-wrapped, so its last cell shows in the buffer text even when blank.
