@@ -19,18 +19,23 @@ std::uint32_t littleEndian(std::uint32_t w) {
 // Decodes whole, valid multi-byte UTF-8 characters from p into out (at most max of them) and stops
 // at anything else: ASCII, a byte that cannot start one, a split or malformed sequence, a C1
 // control (U+0080..U+009F, dropped by the byte-wise path). So the bytes read are exactly the
-// characters' UTF-8. The rules of utf8Lead, spelled out per length: this is the hot path for
-// non-ASCII text.
+// characters' UTF-8. The rules of utf8Lead, spelled out per length and checked on four bytes at a
+// time with masks instead of a branch per byte: this is the hot path for non-ASCII text.
 std::size_t decodeRun(const unsigned char*& p, const unsigned char* end, char32_t* out, std::size_t max) {
     std::size_t n = 0;
-    // Three- and four-byte characters (CJK, emoji) from a four-byte word each, checked with a mask
-    // instead of a branch per byte; anything else, and the last few bytes, go the long way below.
-    while (n < max && end - p >= 4) {
-        std::uint32_t w;
-        std::memcpy(&w, p, 4);
-        w = littleEndian(w);
+    while (n < max && p < end) {
+        // Near the end the missing bytes read as zeros, which no continuation byte matches.
+        std::uint32_t w = 0;
+        if (end - p >= 4) {
+            std::memcpy(&w, p, 4);
+            w = littleEndian(w);
+        } else {
+            for (int i = 0; i < end - p; ++i)
+                w |= std::uint32_t(p[i]) << (8 * i);
+        }
         if ((w & 0xC0C0F0u) == 0x8080E0u) {
             const char32_t cp = ((w & 0x0Fu) << 12) | ((w & 0x3F00u) >> 2) | ((w & 0x3F0000u) >> 16);
+            // Overlong forms and surrogates.
             if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))
                 break;
             out[n++] = cp;
@@ -38,46 +43,18 @@ std::size_t decodeRun(const unsigned char*& p, const unsigned char* end, char32_
         } else if ((w & 0xC0C0C0F8u) == 0x808080F0u) {
             const char32_t cp = ((w & 0x07u) << 18) | ((w & 0x3F00u) << 4) | ((w & 0x3F0000u) >> 10) |
                                 ((w & 0x3F000000u) >> 24);
-            if (cp < 0x10000 || cp > 0x10FFFF)
-                break;
-            out[n++] = cp;
-            p += 4;
-        } else {
-            break;
-        }
-    }
-    while (n < max && p < end) {
-        const unsigned char b0 = p[0];
-        const std::size_t avail = std::size_t(end - p);
-        if (b0 < 0xC2) {
-            break;
-        } else if (b0 <= 0xDF) {
-            if (avail < 2 || (p[1] & 0xC0) != 0x80)
-                break;
-            const char32_t cp = (char32_t(b0 & 0x1F) << 6) | (p[1] & 0x3F);
-            if (cp < 0xA0)
-                break;
-            out[n++] = cp;
-            p += 2;
-        } else if (b0 <= 0xEF) {
-            if (avail < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
-                break;
-            const char32_t cp = (char32_t(b0 & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-            // Overlong forms and surrogates.
-            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))
-                break;
-            out[n++] = cp;
-            p += 3;
-        } else if (b0 <= 0xF4) {
-            if (avail < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80)
-                break;
-            const char32_t cp = (char32_t(b0 & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
-                                (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
             // Overlong forms and values past U+10FFFF.
             if (cp < 0x10000 || cp > 0x10FFFF)
                 break;
             out[n++] = cp;
             p += 4;
+        } else if ((w & 0xC0E0u) == 0x80C0u) {
+            const char32_t cp = ((w & 0x1Fu) << 6) | ((w & 0x3F00u) >> 8);
+            // Overlong forms and C1 controls.
+            if (cp < 0xA0)
+                break;
+            out[n++] = cp;
+            p += 2;
         } else {
             break;
         }
