@@ -564,17 +564,18 @@ TEST(TerminalView, CursorShapeFollowsDecscusr) {
 
 TEST(TerminalViewIdle, NoTimerRunsOnceOutputStops) {
     SizedView v(20, 4);
-    QTest::qWait(50);
-    EXPECT_FALSE(v.view.frameScheduled());
+    // Waits for the frame, however long a loaded machine takes to run it.
+    const auto framesStop = [&] { return QTest::qWaitFor([&] { return !v.view.frameScheduled(); }); };
+    EXPECT_TRUE(framesStop());
     v.term.write("output");
     EXPECT_TRUE(v.view.frameScheduled());
-    QTest::qWait(50);
-    EXPECT_FALSE(v.view.frameScheduled());
+    EXPECT_TRUE(framesStop());
     EXPECT_EQ(v.term.screenText().substr(0, 6), "output");
     // A blinking cursor without the focus stands still.
     v.term.write("\x1b[1 q");
-    QTest::qWait(50);
+    EXPECT_TRUE(framesStop());
     EXPECT_FALSE(v.view.cursorBlinking());
+    QTest::qWait(50);
     EXPECT_FALSE(v.view.frameScheduled());
 }
 
@@ -592,15 +593,13 @@ TEST(TerminalViewIdle, ABlinkingCursorBlinksOnlyWithTheFocus) {
     ASSERT_TRUE(view.hasActiveFocus());
     EXPECT_FALSE(view.cursorBlinking()); // steady until a program asks
     term.write("\x1b[5 q");
-    QTest::qWait(50);
-    EXPECT_TRUE(view.cursorBlinking());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.cursorBlinking(); }));
     view.setFocus(false);
     EXPECT_FALSE(view.cursorBlinking());
     view.forceActiveFocus();
     EXPECT_TRUE(view.cursorBlinking());
     term.write("\x1b[6 q");
-    QTest::qWait(50);
-    EXPECT_FALSE(view.cursorBlinking());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.cursorBlinking(); }));
     EXPECT_FALSE(view.frameScheduled());
 }
 
