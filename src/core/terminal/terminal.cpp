@@ -431,23 +431,41 @@ void Terminal::screenAlignmentTest() {
 void Terminal::repeatLastCharacter(char32_t ch, int n) {
     if (!ch)
         return;
+    const int w = m_lastWidth;
     int count = std::min(n, m_cols * m_rows);
-    if (m_lastWidth != 1 || m_modes.insert || !m_modes.autowrap) {
+    if (!m_modes.autowrap || m_cols < 2) {
         for (int i = 0; i < count; ++i)
-            printCell(ch, m_lastWidth);
+            printCell(ch, w);
         m_lastChar = 0;
         return;
     }
-    // A narrow character with autowrap fills whole stretches of rows at once.
-    const Cell cell{ch, m_style.fg, m_style.bg, m_style.attrs};
+    // With autowrap, whole stretches of a row at once; in insert mode the rest of the row moves
+    // once per stretch, not once per character (a long repeat cost columns times more).
+    const Cell head{ch, m_style.fg, m_style.bg, m_style.attrs | (w == 2 ? attr::kWideHead : 0)};
+    const Cell tail{0, m_style.fg, m_style.bg, m_style.attrs | attr::kWideTail};
     while (count > 0) {
         if (m_pendingWrap) {
             wrapToNextLine();
             m_pendingWrap = false;
         }
-        const int k = std::min(count, m_cols - m_x);
-        std::fill_n(m_grid->prepareWrite(m_y, m_x, m_x + k) + m_x, k, cell);
-        m_x += k;
+        const int k = std::min(count, (m_cols - m_x) / w);
+        if (k == 0) { // a wide character on the last column: printCell wraps it
+            printCell(ch, w);
+            --count;
+            continue;
+        }
+        if (m_modes.insert)
+            m_grid->insertCells(m_y, m_x, k * w, m_style.bg);
+        Cell* row = m_grid->prepareWrite(m_y, m_x, m_x + k * w);
+        if (w == 1) {
+            std::fill_n(row + m_x, k, head);
+        } else {
+            for (int i = 0; i < k; ++i) {
+                row[m_x + 2 * i] = head;
+                row[m_x + 2 * i + 1] = tail;
+            }
+        }
+        m_x += k * w;
         count -= k;
         if (m_x >= m_cols) {
             m_x = m_cols - 1;

@@ -1,5 +1,6 @@
 #include "core/terminal/terminal.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -522,6 +523,36 @@ TEST(Terminal, SgrArgumentsAndMalformedColours) {
         const ot::Cell& cell = t.visibleRow(0)[0];
         EXPECT_EQ(cell.style(), c.style) << c.sgr;
     }
+}
+
+// REP writes whole stretches at once: the screen, the cursor and what the next character does
+// (the pending wrap) must be those of writing the character out that many times.
+TEST(Terminal, RepeatMatchesWritingTheCharacterOut) {
+    const std::string characters[] = {"x", "中"};
+    const std::string modes[] = {"", "\x1b[4h", "\x1b[?7l", "\x1b[4h\x1b[?7l"};
+    const std::string starts[] = {"", "\x1b[1;5H", "\x1b[1;7H", "\x1b[1;8H", "\x1b[2;8H"};
+    for (const std::string& ch : characters)
+        for (const std::string& mode : modes)
+            for (const std::string& start : starts)
+                for (int n : {1, 2, 3, 6, 7, 13, 24}) { // a repeat stops at a screenful
+                    // Rows with text and a wide character for insert mode to push along.
+                    const std::string before = "abc文efg\r\nhi文klmn\x1b[1;1H" + mode + start + ch;
+                    ot::Terminal repeated(8, 3, 10), written(8, 3, 10);
+                    repeated.write(before + "\x1b[" + std::to_string(n) + "bZ");
+                    std::string out;
+                    for (int i = 0; i < n; ++i)
+                        out += ch;
+                    written.write(before + out + "Z");
+                    std::string where = ch + " after '" + mode + start + "' n " + std::to_string(n);
+                    std::replace(where.begin(), where.end(), '\x1b', '^');
+                    EXPECT_EQ(repeated.bufferText(), written.bufferText()) << where;
+                    EXPECT_EQ(repeated.cursorX(), written.cursorX()) << where;
+                    EXPECT_EQ(repeated.cursorY(), written.cursorY()) << where;
+                    for (int y = 0; y < 3; ++y)
+                        for (int x = 0; x < 8; ++x)
+                            EXPECT_EQ(repeated.visibleRow(y)[x].attrs, written.visibleRow(y)[x].attrs)
+                                << where << " at " << x << "," << y;
+                }
 }
 
 TEST(Terminal, WideCharacterPushedOffTheEdgeLeavesABlankWithoutMarks) {
