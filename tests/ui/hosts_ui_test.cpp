@@ -313,12 +313,7 @@ TEST_F(HostsScreenTest, TheListWorksFromTheKeyboardAndRowsHaveAMenu) {
     ASSERT_TRUE(waitFor([&] { return item("passwordField") == nullptr; }));
 
     // Delete asks before deleting the current host.
-    list->forceActiveFocus();
-    QTest::keyClick(window(), Qt::Key_Delete);
-    ASSERT_TRUE(waitFor([&] { return item("confirmTitle") != nullptr; }));
-    EXPECT_EQ(text("confirmTitle"), "Delete \"a2\"?");
-    QTest::keyClick(window(), Qt::Key_Escape);
-    ASSERT_TRUE(waitFor([&] { return item("confirmTitle") == nullptr; }));
+    EXPECT_EQ(deleteKeyQuestion(list), "Delete \"a2\"?");
 
     // The Menu key opens the current row's menu: the host's, and the group header's.
     EXPECT_TRUE(menuKeysOpen(list, "editHost"));

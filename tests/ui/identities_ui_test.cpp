@@ -260,12 +260,7 @@ TEST_F(IdentitiesUiTest, TheListWorksFromTheKeyboardAndRowsHaveAMenu) {
 
     // The Menu key opens the row's menu; Delete asks first.
     EXPECT_TRUE(menuKeysOpen(list, "showPublicKey"));
-    list->forceActiveFocus();
-    QTest::keyClick(window(), Qt::Key_Delete);
-    ASSERT_TRUE(waitFor([&] { return item("confirmTitle") != nullptr; }));
-    EXPECT_EQ(text("confirmTitle"), "Delete \"generated\"?");
-    QTest::keyClick(window(), Qt::Key_Escape);
-    ASSERT_TRUE(waitFor([&] { return item("confirmTitle") == nullptr; }));
+    EXPECT_EQ(deleteKeyQuestion(list), "Delete \"generated\"?");
 
     // A password's menu, from a right click, offers no public key.
     click(item("identity_password"), Qt::RightButton);

@@ -182,6 +182,18 @@ bool UiTest::menuKeysOpen(QQuickItem* list, const QString& entry) {
     return true;
 }
 
+QString UiTest::deleteKeyQuestion(QQuickItem* list) {
+    list->forceActiveFocus();
+    QTest::keyClick(m_window, Qt::Key_Delete);
+    if (!waitFor([&] { return item(QStringLiteral("confirmTitle")) != nullptr; }))
+        return {};
+    const QString question = text(QStringLiteral("confirmTitle"));
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    if (!waitFor([&] { return item(QStringLiteral("confirmTitle")) == nullptr; }))
+        return QStringLiteral("[still open] ") + question;
+    return question;
+}
+
 bool UiTest::waitFor(const std::function<bool()>& condition, int milliseconds) {
     QDeadlineTimer deadline(milliseconds);
     while (!condition() && !deadline.hasExpired())

@@ -58,6 +58,9 @@ protected:
     // Whether the Menu key and Shift+F10, each in turn, open the current row's menu of the list (seen
     // by the menu's entry with this objectName); Escape closes it again.
     bool menuKeysOpen(QQuickItem* list, const QString& entry);
+    // Delete on the list's current row: the question it asks (empty when none comes), taken back
+    // with Escape (marked when it stays open).
+    QString deleteKeyQuestion(QQuickItem* list);
     // Waits until the condition holds, processing events; false on time-out.
     bool waitFor(const std::function<bool()>& condition, int milliseconds = 10000);
     // A session for user "nobody" at 127.0.0.1:port whose host-key question is answered "no".
