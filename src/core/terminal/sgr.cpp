@@ -67,6 +67,14 @@ constexpr std::array<Effect, kEffectCount> makeEffects() {
 
 constexpr std::array<Effect, kEffectCount> kEffects = makeEffects();
 
+// Parameter v (not negative) standing alone.
+void applyEffect(int v, Style& style) {
+    const Effect& e = kEffects[std::size_t(std::min(v, kEffectCount - 1))];
+    style.attrs = (style.attrs & ~e.clear) | e.set;
+    style.fg = (style.fg & e.fgKeep) | e.fg;
+    style.bg = (style.bg & e.bgKeep) | e.bg;
+}
+
 // A colour in the parameters after i (38, 48 or 58 there): 5;n or 2;r;g;b, with the index of the
 // last one used in i; false when malformed.
 bool semicolonColour(const CsiParams& p, int& i, std::uint32_t& colour) {
@@ -92,10 +100,7 @@ int applyWithSubParameters(const CsiParams& p, int i, Style& style) {
         return i;
     }
     if (v != 38 && v != 48 && v != 58) {
-        const Effect& e = kEffects[std::size_t(std::min(v, kEffectCount - 1))];
-        style.attrs = (style.attrs & ~e.clear) | e.set;
-        style.fg = (style.fg & e.fgKeep) | e.fg;
-        style.bg = (style.bg & e.bgKeep) | e.bg;
+        applyEffect(v, style);
         return i;
     }
     int j = i + 1;
@@ -148,10 +153,7 @@ void applySgr(const CsiParams& p, Style& style) {
                 style.bg = c;
             continue;
         }
-        const Effect& e = kEffects[std::size_t(std::min(v, kEffectCount - 1))];
-        style.attrs = (style.attrs & ~e.clear) | e.set;
-        style.fg = (style.fg & e.fgKeep) | e.fg;
-        style.bg = (style.bg & e.bgKeep) | e.bg;
+        applyEffect(v, style);
     }
 }
 
