@@ -200,8 +200,12 @@ TEST_F(AgentLoginTest, AGoneLocalAgentRefusesTheServersConnectionsAndTheShellGoe
     ASSERT_EQ(s->state(), SessionState::connected) << s->bufferText().toStdString();
     ASSERT_TRUE(run(s, "ssh-add -l; echo st''atus=$?.", "status=")) << s->bufferText().toStdString();
     // The server did make a socket for the agent (forwarding was asked for), but its connection failed.
-    EXPECT_TRUE(s->bufferText().contains("communication with agent failed")) << s->bufferText().toStdString();
-    EXPECT_FALSE(s->bufferText().contains("status=0.")) << s->bufferText().toStdString();
+    // ssh-add sees the refusal as an end of file ("communication with agent failed", status 1) or, when
+    // the socket is closed before it writes its request, as SIGPIPE (status 141).
+    const QString text = s->bufferText();
+    EXPECT_FALSE(text.contains("Could not open a connection to your authentication agent"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("status=1.") || text.contains("status=141.")) << text.toStdString();
     EXPECT_TRUE(run(s, "echo still-$((4+4))", "still-8"));
     EXPECT_EQ(s->state(), SessionState::connected);
 }
