@@ -49,8 +49,10 @@ private:
     static std::string csi(const std::string& params, char final) { return "\x1b[" + params + final; }
     static std::string num(int v) { return v < 0 ? std::string() : std::to_string(v); }
 
+    // No "_": in line drawing it is the blank, and xterm loses one character at the next wrap for
+    // every blank written on the row before it (ESC ( 0, then "_abc" across the margin).
     std::string text() {
-        static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,-_#";
+        static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,-#";
         const int n = pick(6) == 0 ? between(m_cols - 3, m_cols + 8) : between(1, 12);
         std::string s;
         for (int i = 0; i < n; ++i)
@@ -125,8 +127,37 @@ private:
     }
 
     std::string mode() {
-        static const char* const kModes[] = {"?7", "?7", "4", "?6"};
-        return csi(kModes[pick(4)], pick(2) ? 'h' : 'l');
+        static const char* const kModes[] = {"?7", "?7", "4", "?6", "20"};
+        return csi(kModes[pick(5)], pick(2) ? 'h' : 'l');
+    }
+
+    // DEC line drawing or ASCII into G0 or G1, shifts between them, and text in the letters that
+    // line drawing maps.
+    std::string charset() {
+        switch (pick(4)) {
+        case 0:
+            return std::string("\x1b") + (pick(2) ? '(' : ')') + (pick(2) ? '0' : 'B');
+        case 1:
+            return pick(2) ? "\x0e" : "\x0f";
+        default: {
+            static const char kDrawing[] = "jklmnqtuvwx`afgy~";
+            std::string s;
+            for (int i = between(1, 8); i > 0; --i)
+                s += kDrawing[pick(int(sizeof kDrawing) - 1)];
+            return s;
+        }
+        }
+    }
+
+    // A combining acute accent right after a narrow or a wide character (the wide one at the start
+    // of a line, where it always fits). A mark after a cursor move is left out: xterm joins it to
+    // the character under the cursor, and over an empty cell it drops it in one run and prints it
+    // as a character of its own in the next. We join it to the character before the cursor.
+    std::string combining() {
+        static const char* const kBases[] = {"e", "ж", "\r中"};
+        std::string s = kBases[pick(3)];
+        appendUtf8(s, U'\u0301');
+        return s;
     }
 
     std::string saveRestore() {
@@ -152,10 +183,11 @@ private:
             std::string (Generator::*make)();
         };
         static const Choice kChoices[] = {
-            {10, &Generator::text},     {4, &Generator::wide},   {8, &Generator::move},
-            {6, &Generator::control},   {5, &Generator::edit},   {2, &Generator::region},
-            {2, &Generator::tabs},      {3, &Generator::mode},   {2, &Generator::saveRestore},
-            {1, &Generator::alternate}, {2, &Generator::repeat}, {1, &Generator::rare},
+            {10, &Generator::text},     {4, &Generator::wide},      {8, &Generator::move},
+            {6, &Generator::control},   {5, &Generator::edit},      {2, &Generator::region},
+            {2, &Generator::tabs},      {3, &Generator::mode},      {2, &Generator::saveRestore},
+            {1, &Generator::alternate}, {2, &Generator::repeat},    {1, &Generator::rare},
+            {2, &Generator::charset},   {1, &Generator::combining},
         };
         int total = 0;
         for (const Choice& c : kChoices)

@@ -178,7 +178,11 @@ ScreenShot XtermOracle::run(int cols, int rows, const std::string& bytes) const 
                                            "-ut", "+sb", "-xrm", "XTerm*printerCommand: " + printer, "-xrm",
                                            "XTerm*printerExtent: true", "-xrm", "XTerm*printAttributes: 0",
                                            // xterm's own character width table rather than the C library's.
-                                           "-xrm", "XTerm*mkWidth: true", "-e", m_feeder,
+                                           "-xrm", "XTerm*mkWidth: true",
+                                           // Combining marks kept as sent: composing them into one
+                                           // code point is how xterm picks glyphs, not what the
+                                           // screen holds.
+                                           "-xrm", "XTerm*precompose: false", "-e", m_feeder,
                                            (dir / "stream").string(), (dir / "cursor").string()};
     const pid_t pid = spawn(args, environmentWith({"LANG=C.UTF-8"}), (dir / "xterm.log").string());
     const bool ok = waitFor(pid, std::chrono::seconds(30));
