@@ -149,13 +149,15 @@ private:
         }
     }
 
-    // A combining acute accent right after a narrow or a wide character (the wide one at the start
-    // of a line, where it always fits). A mark after a cursor move is left out: xterm joins it to
-    // the character under the cursor, and over an empty cell it drops it in one run and prints it
-    // as a character of its own in the next. We join it to the character before the cursor.
+    // A combining acute accent right after a character. Left out, where xterm is at fault or
+    // unsteady: a mark after a cursor move (xterm joins it to the character under the cursor, and
+    // over an empty cell drops it in one run and prints it as a character of its own in the next;
+    // we join it to the character before the cursor), and a mark on a wide character (xterm keeps
+    // it on the right half, so it stays behind as a mark on a blank when the left half is
+    // overwritten; we drop it with its character).
     std::string combining() {
-        static const char* const kBases[] = {"e", "ж", "\r中"};
-        std::string s = kBases[pick(3)];
+        static const char* const kBases[] = {"e", "ж"};
+        std::string s = kBases[pick(2)];
         appendUtf8(s, U'\u0301');
         return s;
     }
@@ -258,7 +260,8 @@ std::string describeOps(const std::vector<std::string>& ops) {
         if (first == 0x1b)
             out += "  ESC" + op.substr(1) + "\n";
         else if (first < 0x20)
-            out += std::string("  ") + kNames[first] + "\n";
+            out +=
+                std::string("  ") + kNames[first] + (op.size() > 1 ? " \"" + op.substr(1) + "\"" : "") + "\n";
         else
             out += "  \"" + op + "\"\n";
     }
