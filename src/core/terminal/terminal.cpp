@@ -415,6 +415,8 @@ void Terminal::eraseInLine(int mode) {
 }
 
 void Terminal::screenAlignmentTest() {
+    // Like xterm (after DEC STD 070): the rendition goes back to normal, the colours stay.
+    m_style.attrs = 0;
     m_modes.origin = false;
     m_top = 0;
     m_bottom = m_rows - 1;

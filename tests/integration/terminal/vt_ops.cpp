@@ -162,21 +162,44 @@ private:
         return s;
     }
 
+    // Saves and restores come after SGR 49: xterm restores the background colour only when one
+    // is set at the time of the restore (and then the saved one, even if none was saved), where a
+    // VT restores what was saved, as we do.
     std::string saveRestore() {
-        static const char* const kOps[] = {"\x1b"
-                                           "7",
-                                           "\x1b"
-                                           "8",
-                                           "\x1b[s",
-                                           "\x1b[u",
-                                           "\x1b[?1048h",
-                                           "\x1b[?1048l"};
-        return kOps[pick(6)];
+        static const char* const kOps[] = {"7", "8", "[s", "[u", "[?1048h", "[?1048l"};
+        return std::string("\x1b[49m\x1b") + kOps[pick(6)];
     }
 
     std::string alternate() {
         static const char* const kModes[] = {"47", "1047", "1049"};
-        return csi(std::string("?") + kModes[pick(3)], pick(2) ? 'h' : 'l');
+        const std::string mode = kModes[pick(3)];
+        // 1049 saves the cursor and restores it: after SGR 49, as above.
+        return (mode == "1049" ? "\x1b[49m" : "") + csi("?" + mode, pick(2) ? 'h' : 'l');
+    }
+
+    // Attributes and colours, a few at a time. Left out: concealed (xterm prints its characters
+    // as blanks), curly underlines (xterm has none and reads "4:3" as something else) and double
+    // underlines (xterm keeps single and double apart, so "21;4" is both there and single here).
+    std::string sgr() {
+        static const int kPlain[] = {0,  1,  2,  3,  4,  5,  7,  9,  22, 23, 24, 25, 27,  29,  30,
+                                     31, 34, 37, 39, 40, 42, 45, 47, 49, 90, 93, 97, 100, 103, 107};
+        std::string params;
+        for (int i = between(1, 4); i > 0; --i) {
+            if (!params.empty())
+                params += ';';
+            switch (pick(6)) {
+            case 0:
+                params += std::string(pick(2) ? "38" : "48") + ";5;" + std::to_string(pick(256));
+                break;
+            case 1:
+                params += std::string(pick(2) ? "38" : "48") + ";2;" + std::to_string(pick(256)) + ";" +
+                          std::to_string(pick(256)) + ";" + std::to_string(pick(256));
+                break;
+            default:
+                params += std::to_string(kPlain[pick(int(std::size(kPlain)))]);
+            }
+        }
+        return csi(pick(8) ? params : "", 'm');
     }
 
     std::string op() {
@@ -189,7 +212,7 @@ private:
             {6, &Generator::control},   {5, &Generator::edit},      {2, &Generator::region},
             {2, &Generator::tabs},      {3, &Generator::mode},      {2, &Generator::saveRestore},
             {1, &Generator::alternate}, {2, &Generator::repeat},    {1, &Generator::rare},
-            {2, &Generator::charset},   {1, &Generator::combining},
+            {2, &Generator::charset},   {1, &Generator::combining}, {4, &Generator::sgr},
         };
         int total = 0;
         for (const Choice& c : kChoices)
@@ -224,8 +247,10 @@ private:
     // Screen alignment, soft and full reset. The soft reset comes after a CR: xterm saves the
     // pending wrap it finds into the reset saved cursor, so a later restore puts the cursor home
     // with a wrap pending and the next character lands on the second row. We do not copy that.
+    // And it comes after SGR 22;29: xterm's soft reset leaves faint and crossed-out on (and saves
+    // them as the saved cursor's), where it resets every other attribute.
     std::string rare() {
-        static const char* const kOps[] = {"\x1b#8", "\r\x1b[!p",
+        static const char* const kOps[] = {"\x1b#8", "\r\x1b[22;29m\x1b[!p",
                                            "\x1b"
                                            "c"};
         return kOps[pick(3)];

@@ -16,8 +16,9 @@ struct VtCase {
 };
 
 // The same seed always gives the same case: sizes of 10-100 columns by 4-30 rows and a few dozen
-// operations among text, wide characters, cursor moves, erases, insert/delete, scroll regions,
-// tabs, autowrap, insert and origin modes, save/restore, the alternate screens and REP.
+// operations among text, wide characters, combining marks, cursor moves, erases, insert/delete,
+// scroll regions, tabs, autowrap, insert, origin and new-line modes, save/restore, the alternate
+// screens, REP, line drawing and shifts, and SGR attributes and colours.
 VtCase randomVtCase(std::uint64_t seed);
 
 std::string joinOps(const std::vector<std::string>& ops);

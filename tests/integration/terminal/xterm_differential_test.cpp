@@ -1,10 +1,12 @@
 // The engine against xterm, the reference terminal, on seeded random streams of common controls:
 // each stream goes into a fresh xterm of a random size under a private Xvfb and into our engine,
-// and the final screens (text and cursor) must match. A failing stream is shrunk to the few
+// and the final screens (text, the attributes and colours of the characters, and the cursor)
+// must match. A failing stream is shrunk to the few
 // operations that still make the screens differ, so the report is readable. Where xterm is
 // plainly wrong, the stream generator stays away from the case and says why (vt_ops.cpp).
 // Usage: terminal_xterm_differential_test FEEDER [--seeds 1-300,512] [--jobs N] [gtest options]
 #include "core/terminal/terminal.h"
+#include "core/terminal/utf8.h"
 #include "vt_ops.h"
 #include "xterm_oracle.h"
 
@@ -32,6 +34,55 @@ Options g_options;
 // Most xterm runs a shrink may spend on one failing stream.
 constexpr int kShrinkBudget = 300;
 
+std::string colourName(std::uint32_t colour) {
+    if (ot::color::isIndexed(colour))
+        return std::to_string(colour & 0xFF);
+    if (ot::color::isRgb(colour)) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "#%06x", colour & 0xFFFFFF);
+        return hex;
+    }
+    return {};
+}
+
+CellLook lookOf(const ot::Cell& cell) {
+    CellLook look;
+    look.bold = cell.attrs & ot::attr::kBold;
+    look.faint = cell.attrs & ot::attr::kFaint;
+    look.italic = cell.attrs & ot::attr::kItalic;
+    look.underline = int((cell.attrs & ot::attr::kUnderlineMask) >> ot::attr::kUnderlineShift);
+    look.blink = cell.attrs & ot::attr::kBlink;
+    look.inverse = cell.attrs & ot::attr::kInverse;
+    look.strike = cell.attrs & ot::attr::kStrike;
+    look.fg = colourName(cell.fg);
+    look.bg = colourName(cell.bg);
+    return look;
+}
+
+std::string engineLooks(const ot::Terminal& term, int y) {
+    ot::RowView row;
+    term.readLine(y, row);
+    RowLooks looks;
+    for (int x = 0; x < int(row.cells.size()); ++x) {
+        const ot::Cell& cell = row.cells[std::size_t(x)];
+        if ((cell.attrs & ot::attr::kWideTail) || cell.holdsNoText())
+            continue;
+        std::string character;
+        ot::appendUtf8(character, cell.ch);
+        looks.add(character, lookOf(cell));
+        for (const auto& [column, marks] : row.combining) {
+            for (char32_t mark : marks) {
+                if (column != x)
+                    break;
+                std::string text;
+                ot::appendUtf8(text, mark);
+                looks.addMark(text);
+            }
+        }
+    }
+    return looks.text();
+}
+
 ScreenShot engineScreen(int cols, int rows, const std::string& bytes) {
     ot::Terminal term(cols, rows);
     std::string reply;
@@ -40,8 +91,10 @@ ScreenShot engineScreen(int cols, int rows, const std::string& bytes) {
     reply.clear();
     term.write("\x1b[6n");
     ScreenShot shot;
-    for (int y = 0; y < rows; ++y)
+    for (int y = 0; y < rows; ++y) {
         shot.rows.push_back(term.lineText(y));
+        shot.looks.push_back(engineLooks(term, y));
+    }
     shot.cursor = reply.substr(2, reply.size() - 3); // between "ESC[" and "R"
     return shot;
 }
@@ -57,6 +110,11 @@ std::string showScreens(const ScreenShot& xterm, const ScreenShot& ours) {
         out << (same ? "   " : " * ") << y << "\t|" << xterm.rows[y] << "|\n";
         if (!same)
             out << "   " << y << "\t|" << ours.rows[y] << "|\n";
+    }
+    for (std::size_t y = 0; y < xterm.looks.size(); ++y) {
+        if (xterm.looks[y] != ours.looks[y])
+            out << "looks of row " << y << ": xterm " << xterm.looks[y] << "\n                ours  "
+                << ours.looks[y] << "\n";
     }
     return out.str();
 }

@@ -90,45 +90,160 @@ void rtrim(std::string& s) {
         s.pop_back();
 }
 
+std::vector<std::string> split(const std::string& s, char by) {
+    std::vector<std::string> out(1);
+    for (char c : s) {
+        if (c == by)
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
+// The colour of a printed "38:5:n" or "38:2::r:g:b" (or 48), from its parts.
+std::string extendedColour(const std::vector<std::string>& parts) {
+    char hex[8];
+    if (parts.size() >= 3 && parts[1] == "5") {
+        // After a screen alignment test xterm has lost the mark of a direct colour and prints
+        // its value as an index.
+        const long value = std::atol(parts[2].c_str());
+        if (value <= 255)
+            return parts[2];
+        std::snprintf(hex, sizeof hex, "#%06lx", value & 0xFFFFFF);
+        return hex;
+    }
+    if (parts.size() >= 6 && parts[1] == "2") {
+        std::snprintf(hex, sizeof hex, "#%02x%02x%02x", std::atoi(parts[3].c_str()),
+                      std::atoi(parts[4].c_str()), std::atoi(parts[5].c_str()));
+        return hex;
+    }
+    return "?" + parts[0];
+}
+
+// xterm prints the whole look before every change, starting from 0 ("ESC[0;1;31m").
+CellLook printedLook(const std::string& params) {
+    CellLook look;
+    bool single = false;
+    bool dbl = false;
+    for (const std::string& param : split(params, ';')) {
+        const std::vector<std::string> parts = split(param, ':');
+        const int v = std::atoi(parts[0].c_str());
+        if (v == 38 || v == 48)
+            (v == 38 ? look.fg : look.bg) = extendedColour(parts);
+        else if (v >= 30 && v <= 37)
+            look.fg = std::to_string(v - 30);
+        else if (v >= 90 && v <= 97)
+            look.fg = std::to_string(v - 90 + 8);
+        else if (v >= 40 && v <= 47)
+            look.bg = std::to_string(v - 40);
+        else if (v >= 100 && v <= 107)
+            look.bg = std::to_string(v - 100 + 8);
+        else if (v == 1)
+            look.bold = true;
+        else if (v == 2)
+            look.faint = true;
+        else if (v == 3)
+            look.italic = true;
+        else if (v == 4)
+            single = true;
+        else if (v == 21)
+            dbl = true;
+        else if (v == 5)
+            look.blink = true;
+        else if (v == 7)
+            look.inverse = true;
+        else if (v == 9)
+            look.strike = true;
+    }
+    look.underline = dbl ? 2 : single ? 1 : 0;
+    return look;
+}
+
+struct PrintedRow {
+    std::string text;
+    std::string looks;
+};
+
 // One printed row: xterm prints one character per cell, and U+FFFF for the right half of a wide
 // character. That half is no character of the screen, but one left behind when its wide
-// character was overwritten is a blank cell.
-std::string rowText(const std::string& printed) {
+// character was overwritten is a blank cell. A row starts with its line size (ESC # 5), and
+// each change of look comes as an SGR sequence. Almost: xterm compares each cell's attributes
+// with none rather than with the cell before, so it prints an SGR before every cell that has
+// attributes or colours, and none before a plain cell that follows one.
+PrintedRow parsePrintedRow(const std::string& printed) {
     constexpr char32_t kRightHalf = 0xFFFF;
-    std::string out;
+    PrintedRow row;
+    RowLooks looks;
+    CellLook look;
+    bool lookPrinted = false;
     char32_t previous = 0;
     for (std::size_t i = 0; i < printed.size();) {
+        if (printed[i] == '\x1b') {
+            if (printed.compare(i, 2, "\x1b#") == 0) {
+                i += 3;
+            } else {
+                const std::size_t end = printed.find('m', i);
+                look = printedLook(printed.substr(i + 2, end - i - 2));
+                lookPrinted = true;
+                i = end == std::string::npos ? printed.size() : end + 1;
+            }
+            continue;
+        }
+        if (printed[i] == '\r') {
+            ++i;
+            continue;
+        }
         const terminal::Utf8Lead lead = terminal::utf8Lead(static_cast<unsigned char>(printed[i]));
         char32_t cp = lead.need ? lead.bits : static_cast<unsigned char>(printed[i]);
         for (int k = 1; k <= lead.need && i + std::size_t(k) < printed.size(); ++k)
             cp = (cp << 6) | (static_cast<unsigned char>(printed[i + std::size_t(k)]) & 0x3F);
         i += std::size_t(lead.need) + 1;
+        if (terminal::charWidth(cp) != 0 || cp == kRightHalf) {
+            if (!lookPrinted)
+                look = {};
+            lookPrinted = false;
+        }
+        std::string character;
         if (cp != kRightHalf)
-            terminal::appendUtf8(out, cp);
+            terminal::appendUtf8(character, cp);
         else if (previous == kRightHalf || terminal::charWidth(previous) != 2)
-            out += ' ';
+            character = " ";
+        row.text += character;
+        if (terminal::charWidth(cp) == 0 && cp != kRightHalf)
+            looks.addMark(character);
+        else if (!character.empty() && character != " ")
+            looks.add(character, look);
         previous = cp;
     }
-    rtrim(out);
-    return out;
-}
-
-// xterm prints every row followed by a newline.
-std::vector<std::string> parsePrintedRows(const std::string& printed, int rows) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (int(out.size()) < rows && start < printed.size()) {
-        std::size_t end = printed.find('\n', start);
-        if (end == std::string::npos)
-            end = printed.size();
-        out.push_back(rowText(printed.substr(start, end - start)));
-        start = end + 1;
-    }
-    out.resize(std::size_t(rows));
-    return out;
+    rtrim(row.text);
+    row.looks = looks.text();
+    return row;
 }
 
 } // namespace
+
+void RowLooks::add(const std::string& character, const CellLook& look) {
+    std::string key;
+    auto flag = [&key](bool on, const char* name) {
+        if (on)
+            key += std::string(key.empty() ? "" : ";") + name;
+    };
+    flag(look.bold, "bold");
+    flag(look.faint, "faint");
+    flag(look.italic, "italic");
+    flag(look.underline == 1, "underline");
+    flag(look.underline == 2, "double-underline");
+    flag(look.blink, "blink");
+    flag(look.inverse, "inverse");
+    flag(look.strike, "strike");
+    flag(!look.fg.empty(), ("fg=" + look.fg).c_str());
+    flag(!look.bg.empty(), ("bg=" + look.bg).c_str());
+    if (key != m_lastKey)
+        m_text += "[" + key + "]";
+    m_lastKey = key;
+    m_text += character;
+}
 
 XvfbDisplay::XvfbDisplay() {
     int fds[2];
@@ -176,13 +291,17 @@ ScreenShot XtermOracle::run(int cols, int rows, const std::string& bytes) const 
     const std::vector<std::string> args = {"xterm", "-display", m_display, "-geometry",
                                            std::to_string(cols) + "x" + std::to_string(rows) + "+0+0", "-u8",
                                            "-ut", "+sb", "-xrm", "XTerm*printerCommand: " + printer, "-xrm",
-                                           "XTerm*printerExtent: true", "-xrm", "XTerm*printAttributes: 0",
+                                           "XTerm*printerExtent: true", "-xrm", "XTerm*printAttributes: 2",
                                            // xterm's own character width table rather than the C library's.
                                            "-xrm", "XTerm*mkWidth: true",
                                            // Combining marks kept as sent: composing them into one
                                            // code point is how xterm picks glyphs, not what the
                                            // screen holds.
-                                           "-xrm", "XTerm*precompose: false", "-e", m_feeder,
+                                           "-xrm", "XTerm*precompose: false",
+                                           // Bold text in the colours it was given: with bold
+                                           // colours xterm brightens them, and its print-out
+                                           // then shows numbers no program sent.
+                                           "-xrm", "XTerm*boldColors: false", "-e", m_feeder,
                                            (dir / "stream").string(), (dir / "cursor").string()};
     const pid_t pid = spawn(args, environmentWith({"LANG=C.UTF-8"}), (dir / "xterm.log").string());
     const bool ok = waitFor(pid, std::chrono::seconds(30));
@@ -192,7 +311,14 @@ ScreenShot XtermOracle::run(int cols, int rows, const std::string& bytes) const 
     ScreenShot shot;
     const bool printed = std::filesystem::exists(screenFile);
     if (printed) {
-        shot.rows = parsePrintedRows(readFile(screenFile), rows);
+        // xterm prints every row followed by a newline.
+        const std::vector<std::string> lines = split(readFile(screenFile), '\n');
+        for (int y = 0; y < rows; ++y) {
+            const PrintedRow row =
+                parsePrintedRow(std::size_t(y) < lines.size() ? lines[std::size_t(y)] : "");
+            shot.rows.push_back(row.text);
+            shot.looks.push_back(row.looks);
+        }
         const std::string report = readFile(dir / "cursor");
         const std::size_t open = report.find('['), close = report.find('R');
         if (open != std::string::npos && close != std::string::npos && close > open)

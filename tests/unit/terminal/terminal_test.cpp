@@ -588,6 +588,15 @@ TEST(Terminal, ParametersPastTheLimitAreDropped) {
     EXPECT_EQ(t.visibleRow(0)[0].attrs & ot::attr::kStyleMask, 0u);
 }
 
+// As in xterm: the alignment pattern is drawn plain, and what follows has the colours but not
+// the attributes that were set before it.
+TEST(Terminal, ScreenAlignmentResetsTheAttributesAndKeepsTheColours) {
+    ot::Terminal t(4, 2);
+    t.write("\x1b[1;4;7;31;42m\x1b#8x");
+    EXPECT_EQ(t.visibleRow(0)[0].style(), (ot::Style{ot::color::indexed(1), ot::color::indexed(2), 0}));
+    EXPECT_EQ(t.visibleRow(1)[3], (ot::Cell{U'E', 0, 0, 0}));
+}
+
 TEST(Terminal, EraseUsesCurrentBackground) {
     ot::Terminal t(4, 2);
     t.write("\x1b[44m\x1b[2J");
