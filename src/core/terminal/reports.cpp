@@ -19,13 +19,14 @@ void Terminal::reportMode(bool dec, int number) {
           std::to_string(modeState(dec, number)) + "$y");
 }
 
-// DSR: 5 asks whether all is well, 6 for the cursor position (relative to the origin).
+// DSR: 5 asks whether all is well, 6 for the cursor position (relative to the origin). A cursor
+// that a restore left above the scroll region in origin mode is reported on its first row.
 void Terminal::reportStatus(bool dec, int which) {
     if (which == 5 && !dec) {
         reply("\x1b[0n");
     } else if (which == 6) {
         const int originTop = m_modes.origin ? m_top : 0;
-        reply(std::string(dec ? "\x1b[?" : "\x1b[") + std::to_string(m_y + 1 - originTop) + ";" +
+        reply(std::string(dec ? "\x1b[?" : "\x1b[") + std::to_string(std::max(1, m_y + 1 - originTop)) + ";" +
               std::to_string(m_x + 1) + "R");
     }
 }

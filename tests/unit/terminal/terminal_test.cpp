@@ -661,6 +661,11 @@ TEST(Terminal, RepliesToQueriesOnly) {
         {"\x1b[5n", "\x1b[0n"},
         {"\x1b[3;7H\x1b[6n", "\x1b[3;7R"},
         {"\x1b[2;5r\x1b[?6h\x1b[2;3H\x1b[6n", "\x1b[2;3R"},
+        // A restore can leave the cursor above the scroll region in origin mode: no row 0 or less.
+        {"\x1b[?6h\x1b"
+         "7\x1b[10;20r\x1b"
+         "8\x1b[6n",
+         "\x1b[1;1R"},
         {"\x1b[?2026$p", "\x1b[?2026;2$y"},
         {"\x1b[?2026h\x1b[?2026$p", "\x1b[?2026;1$y"},
         {"\x1b[?9999$p", "\x1b[?9999;0$y"},
