@@ -129,6 +129,9 @@ void Terminal::wrapToNextLine() {
         } else if (m_lastChar && m_lastWidth == 2 && m_cols >= 3) {
             m_x = wasPending ? m_cols - 2 : m_cols - 3;
         } else {
+            // Dropped: a repeat of it writes nothing, and a wide character after it has no place
+            // to take either.
+            m_lastChar = 0;
             return;
         }
     }
@@ -238,33 +241,37 @@ void Terminal::scrollDown(int n) {
     m_grid->scrollDown(m_top, m_bottom, n, m_style.bg);
 }
 
-void Terminal::moveTo(int x, int y) {
+void Terminal::setCursor(int x, int y) {
     m_pendingWrap = false;
     m_x = std::clamp(x, 0, m_cols - 1);
-    if (m_modes.origin)
-        m_y = std::clamp(y, m_top, m_bottom);
-    else
-        m_y = std::clamp(y, 0, m_rows - 1);
+    m_y = std::clamp(y, 0, m_rows - 1);
 }
 
+void Terminal::moveTo(int x, int y) {
+    setCursor(x, m_modes.origin ? std::clamp(y, m_top, m_bottom) : y);
+}
+
+// Relative moves keep to the scroll region when they start inside it, and to the screen when
+// they start outside (where a restore may leave the cursor even in origin mode).
 void Terminal::cursorUp(int n) {
     const int limit = m_y >= m_top ? m_top : 0;
-    moveTo(m_x, std::max(m_y - n, limit));
+    setCursor(m_x, std::max(m_y - n, limit));
 }
 
 void Terminal::cursorDown(int n) {
     const int limit = m_y <= m_bottom ? m_bottom : m_rows - 1;
-    moveTo(m_x, std::min(m_y + n, limit));
+    setCursor(m_x, std::min(m_y + n, limit));
 }
 
 void Terminal::cursorForward(int n) {
-    moveTo(m_x + n, m_y);
+    setCursor(m_x + n, m_y);
 }
 
 void Terminal::cursorBackward(int n) {
-    moveTo(m_x - n, m_y);
+    setCursor(m_x - n, m_y);
 }
 
+// An absolute move, like CUP: in origin mode it brings a cursor above the region into it.
 void Terminal::cursorToColumn(int x) {
     moveTo(x, m_y);
 }
@@ -580,6 +587,10 @@ void Terminal::restoreCursor() {
     m_modes.origin = s.origin;
     m_x = std::clamp(s.x, 0, m_cols - 1);
     m_y = std::clamp(s.y, 0, m_rows - 1);
+    // The scroll region may have moved since the save. As in xterm, in origin mode the cursor
+    // comes back no lower than the region's last row, and may come back above its first.
+    if (m_modes.origin)
+        m_y = std::min(m_y, m_bottom);
     m_pendingWrap = s.pendingWrap && m_x == m_cols - 1;
     m_style = s.style;
     m_g[0] = s.g[0];

@@ -144,6 +144,9 @@ private:
     void repeatLastCharacter(char32_t ch, int n);
 
     // Cursor motion; counts are at least 1, positions 0-based (rows relative to the origin).
+    // Puts the cursor on the screen and ends a pending wrap; moveTo also holds it inside the
+    // scroll region in origin mode, as absolute positions are.
+    void setCursor(int x, int y);
     void moveTo(int x, int y);
     void cursorUp(int n);
     void cursorDown(int n);

@@ -87,13 +87,16 @@ private:
         }
     }
 
+    // Erasing to the left comes after CUF, which ends a pending wrap: xterm keeps a pending wrap
+    // through it on a row that came in by scrolling and ends it on any other.
     std::string edit() {
         static const char kFinals[] = "@PXLMST";
         switch (pick(3)) {
         case 0:
-            return csi(num(pick(4) - 1), 'J');
-        case 1:
-            return csi(num(pick(4) - 1), 'K');
+        case 1: {
+            const int which = pick(4) - 1;
+            return std::string(which == 1 ? "\x1b[C" : "") + csi(num(which), pick(2) ? 'J' : 'K');
+        }
         default: {
             const char f = kFinals[pick(int(sizeof kFinals) - 1)];
             return csi(num(param(f == 'L' || f == 'M' || f == 'S' || f == 'T' ? m_rows : m_cols)), f);
@@ -202,17 +205,27 @@ private:
         return csi(pick(8) ? params : "", 'm');
     }
 
+    // A control in the middle of a sequence: most run at once and the sequence goes on, CAN and
+    // SUB end it, and ESC starts a new one.
+    std::string interrupted() {
+        static const char* const kControls[] = {"\b", "\r", "\v", "\t", "\x18", "\x1a", "\x1b"};
+        static const char kFinals[] = "ABCDH";
+        return "\x1b[" + std::to_string(between(1, 5)) + kControls[pick(7)] + ";" +
+               std::to_string(between(1, 9)) + kFinals[pick(5)];
+    }
+
     std::string op() {
         struct Choice {
             int weight;
             std::string (Generator::*make)();
         };
         static const Choice kChoices[] = {
-            {10, &Generator::text},     {4, &Generator::wide},      {8, &Generator::move},
-            {6, &Generator::control},   {5, &Generator::edit},      {2, &Generator::region},
-            {2, &Generator::tabs},      {3, &Generator::mode},      {2, &Generator::saveRestore},
-            {1, &Generator::alternate}, {2, &Generator::repeat},    {1, &Generator::rare},
-            {2, &Generator::charset},   {1, &Generator::combining}, {4, &Generator::sgr},
+            {10, &Generator::text},       {4, &Generator::wide},      {8, &Generator::move},
+            {6, &Generator::control},     {5, &Generator::edit},      {2, &Generator::region},
+            {2, &Generator::tabs},        {3, &Generator::mode},      {2, &Generator::saveRestore},
+            {1, &Generator::alternate},   {2, &Generator::repeat},    {1, &Generator::rare},
+            {2, &Generator::charset},     {1, &Generator::combining}, {4, &Generator::sgr},
+            {1, &Generator::interrupted},
         };
         int total = 0;
         for (const Choice& c : kChoices)

@@ -323,9 +323,9 @@ ScreenShot XtermOracle::run(int cols, int rows, const std::string& bytes) const 
         const std::size_t open = report.find('['), close = report.find('R');
         if (open != std::string::npos && close != std::string::npos && close > open)
             shot.cursor = report.substr(open + 1, close - open - 1);
-        // Above the scroll region in origin mode (after a restore) xterm reports a row below 1
+        // Above the scroll region in origin mode (after a restore) xterm reports a row below 1,
         // wrapped around 16 bits (65521 for -15); we report the region's first row.
-        if (std::atoi(shot.cursor.c_str()) > 32767)
+        if (const int row = std::atoi(shot.cursor.c_str()); row == 0 || row > 32767)
             shot.cursor = "1" + shot.cursor.substr(shot.cursor.find(';'));
     }
     const std::string log = readFile(dir / "xterm.log");

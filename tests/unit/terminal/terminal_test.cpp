@@ -472,7 +472,18 @@ INSTANTIATE_TEST_SUITE_P(
                                  .input = E + "[?6h" + E + "#8" + E + "[2;3rX",
                                  .screen = {"XEE", "EEE", "EEE", "EEE"},
                                  .cursorX = 1,
-                                 .cursorY = 0}),
+                                 .cursorY = 0},
+                      // A restore leaves the cursor above a region set since the save; relative
+                      // moves from there keep to the screen, as in xterm, and an absolute column
+                      // brings it into the region.
+                      ScreenCase{.name = "moves_above_the_region_in_origin_mode",
+                                 .cols = 6,
+                                 .rows = 6,
+                                 .input = E + "[?6h" + E + "7" + E + "[4;6r" + E + "8" + E + "[CX" + E +
+                                          "[2FY" + E + "[BZ" + E + "[5GW",
+                                 .screen = {"YX", " Z", "", "    W", "", ""},
+                                 .cursorX = 5,
+                                 .cursorY = 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Terminal, SgrColoursAndAttributes) {
@@ -531,7 +542,9 @@ TEST(Terminal, SgrArgumentsAndMalformedColours) {
 TEST(Terminal, RepeatMatchesWritingTheCharacterOut) {
     const std::string characters[] = {"x", "中"};
     const std::string modes[] = {"", "\x1b[4h", "\x1b[?7l", "\x1b[4h\x1b[?7l"};
-    const std::string starts[] = {"", "\x1b[1;5H", "\x1b[1;7H", "\x1b[1;8H", "\x1b[2;8H"};
+    // "1234567" brings a wide character to the last column right after text, where without
+    // autowrap it is dropped and is still what a repeat repeats.
+    const std::string starts[] = {"", "\x1b[1;5H", "\x1b[1;7H", "\x1b[1;8H", "\x1b[2;8H", "1234567"};
     for (const std::string& ch : characters)
         for (const std::string& mode : modes)
             for (const std::string& start : starts)
@@ -539,20 +552,25 @@ TEST(Terminal, RepeatMatchesWritingTheCharacterOut) {
                     // Rows with text and a wide character for insert mode to push along.
                     const std::string before = "abc文efg\r\nhi文klmn\x1b[1;1H" + mode + start + ch;
                     ot::Terminal repeated(8, 3, 10), written(8, 3, 10);
-                    repeated.write(before + "\x1b[" + std::to_string(n) + "bZ");
                     std::string out;
                     for (int i = 0; i < n; ++i)
                         out += ch;
-                    written.write(before + out + "Z");
                     std::string where = ch + " after '" + mode + start + "' n " + std::to_string(n);
                     std::replace(where.begin(), where.end(), '\x1b', '^');
-                    EXPECT_EQ(repeated.bufferText(), written.bufferText()) << where;
-                    EXPECT_EQ(repeated.cursorX(), written.cursorX()) << where;
-                    EXPECT_EQ(repeated.cursorY(), written.cursorY()) << where;
-                    for (int y = 0; y < 3; ++y)
-                        for (int x = 0; x < 8; ++x)
-                            EXPECT_EQ(repeated.visibleRow(y)[x].attrs, written.visibleRow(y)[x].attrs)
-                                << where << " at " << x << "," << y;
+                    repeated.write(before + "\x1b[" + std::to_string(n) + "b");
+                    written.write(before + out);
+                    // Before and after one more character, which shows the pending wrap.
+                    for (const char* next : {"", "Z"}) {
+                        repeated.write(next);
+                        written.write(next);
+                        EXPECT_EQ(repeated.bufferText(), written.bufferText()) << where << next;
+                        EXPECT_EQ(repeated.cursorX(), written.cursorX()) << where << next;
+                        EXPECT_EQ(repeated.cursorY(), written.cursorY()) << where << next;
+                        for (int y = 0; y < 3; ++y)
+                            for (int x = 0; x < 8; ++x)
+                                EXPECT_EQ(repeated.visibleRow(y)[x].attrs, written.visibleRow(y)[x].attrs)
+                                    << where << next << " at " << x << "," << y;
+                    }
                 }
 }
 
@@ -661,11 +679,16 @@ TEST(Terminal, RepliesToQueriesOnly) {
         {"\x1b[5n", "\x1b[0n"},
         {"\x1b[3;7H\x1b[6n", "\x1b[3;7R"},
         {"\x1b[2;5r\x1b[?6h\x1b[2;3H\x1b[6n", "\x1b[2;3R"},
-        // A restore can leave the cursor above the scroll region in origin mode: no row 0 or less.
+        // A restore in origin mode, with a scroll region set since the save: no lower than its
+        // last row; above its first, which is what the report gives.
         {"\x1b[?6h\x1b"
          "7\x1b[10;20r\x1b"
          "8\x1b[6n",
          "\x1b[1;1R"},
+        {"\x1b[?6h\x1b[6;9r\x1b"
+         "7\x1b[3;4r\x1b"
+         "8\x1b[6n",
+         "\x1b[2;1R"},
         {"\x1b[?2026$p", "\x1b[?2026;2$y"},
         {"\x1b[?2026h\x1b[?2026$p", "\x1b[?2026;1$y"},
         {"\x1b[?9999$p", "\x1b[?9999;0$y"},
