@@ -202,7 +202,21 @@ private:
                 params += std::to_string(kPlain[pick(int(std::size(kPlain)))]);
             }
         }
-        return csi(pick(8) ? params : "", 'm');
+        if (pick(8) == 0)
+            return csi(pick(2) ? "" : colonColour(), 'm');
+        return csi(params, 'm');
+    }
+
+    // An extended colour with ":" between its parts, the colour space given (empty) or left out.
+    // Alone in its sequence: xterm misreads the parameters that come after one, and a colour
+    // space that is not the first parameter.
+    std::string colonColour() {
+        static const char* const kForms[] = {":5:", ":2::", ":2:"};
+        const std::string form = kForms[pick(3)];
+        std::string s = std::string(pick(2) ? "38" : "48") + form + std::to_string(pick(256));
+        if (form != ":5:")
+            s += ":" + std::to_string(pick(256)) + ":" + std::to_string(pick(256));
+        return s;
     }
 
     // A control in the middle of a sequence: most run at once and the sequence goes on, CAN and
