@@ -126,7 +126,7 @@ std::string encodeChar(char32_t ch, unsigned mods) {
             ch = ch - 'a' + 1;
         else if (ch >= '@' && ch <= '_')
             ch = ch - '@';
-        else if (ch == ' ' || ch == '2')
+        else if (ch == ' ' || ch == '2' || ch == '`')
             ch = 0;
         else if (ch >= '3' && ch <= '7')
             ch = ch - '3' + 0x1B;

@@ -48,6 +48,7 @@ TEST(KeyEncoder, CharactersWithCtrlAndAlt) {
     EXPECT_EQ(ot::encodeChar(U'c', mod::kCtrl), "\x03");
     EXPECT_EQ(ot::encodeChar(U'[', mod::kCtrl), "\x1b");
     EXPECT_EQ(ot::encodeChar(U' ', mod::kCtrl), std::string(1, '\0'));
+    EXPECT_EQ(ot::encodeChar(U'`', mod::kCtrl), std::string(1, '\0')); // as in xterm
     EXPECT_EQ(ot::encodeChar(U'x', mod::kAlt), "\x1bx");
     EXPECT_EQ(ot::encodeChar(U'b', mod::kAlt | mod::kCtrl), "\x1b\x02");
     EXPECT_EQ(ot::encodeChar(U'é', 0), "\xC3\xA9");
