@@ -8,6 +8,7 @@
 
 #include <QCryptographicHash>
 #include <algorithm>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -285,10 +286,18 @@ TEST_F(SftpTest, ATransferCancelledHalfWayStopsAndLeavesThePartWritten) {
 }
 
 TEST_F(SftpTest, PendingRequestsFailAndTheSessionReopensWhenTheChannelEnds) {
-    auto listing = client->list(fixture->remoteDir.path());
+    // The server's open of a named pipe waits for a writer, so the read is still pending when the
+    // session goes, however fast the server is.
+    const std::string pipe = fixture->remote("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(pipe.c_str(), 0666), 0); // whatever the umask: the server runs as another user
+    auto reading = client->readAll(pipe, 100, nullptr);
     fixture->session->dispose();
-    EXPECT_EQ(await(listing).error.empty(), false);
+    EXPECT_EQ(await(reading.done).error, "The connection is closed");
     EXPECT_TRUE(test::waitUntil([&] { return !client->isOpen(); }, 5000));
+    // Lets the server's open return, so it sees its channel gone and ends.
+    if (const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0)
+        ::close(writer);
     std::string error;
     auto task = [&]() -> QCoro::Task<> {
         try {
