@@ -23,12 +23,13 @@ bool writeAll(std::string_view data) {
     return true;
 }
 
-// Reads the terminal's reply up to and including `final`; empty after 10 s without it.
+// Reads the terminal's reply up to and including `final`; empty after 60 s without it (only a
+// hung xterm takes that long, a loaded machine can take seconds).
 std::string readReply(char final) {
     std::string reply;
     pollfd p{STDIN_FILENO, POLLIN, 0};
     char c;
-    while (poll(&p, 1, 10000) > 0 && ::read(STDIN_FILENO, &c, 1) == 1) {
+    while (poll(&p, 1, 60000) > 0 && ::read(STDIN_FILENO, &c, 1) == 1) {
         reply += c;
         if (c == final)
             return reply;

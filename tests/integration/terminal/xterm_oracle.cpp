@@ -318,8 +318,9 @@ ScreenShot XtermOracle::runOnce(int cols, int rows, const std::string& bytes) co
                                            "-xrm", "XTerm*boldColors: false", "-e", m_feeder,
                                            (dir / "stream").string(), (dir / "cursor").string()};
     const pid_t pid = spawn(args, environmentWith({"LANG=C.UTF-8"}), (dir / "xterm.log").string());
-    const bool ok = waitFor(pid, std::chrono::seconds(30));
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    // Limits for a hung xterm, far above what a loaded machine needs.
+    const bool ok = waitFor(pid, std::chrono::seconds(150));
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
     while (ok && !std::filesystem::exists(screenFile) && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ScreenShot shot;
