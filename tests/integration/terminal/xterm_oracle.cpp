@@ -279,21 +279,7 @@ XtermOracle::XtermOracle(std::string feeder, std::string display, std::string wo
     , m_display(std::move(display))
     , m_workDir(std::move(workDir)) {}
 
-// An xterm that gives no screen says nothing of the stream (on a loaded machine one may take
-// longer than the wait); it is run again before that counts as a failure.
 ScreenShot XtermOracle::run(int cols, int rows, const std::string& bytes) const {
-    constexpr int kAttempts = 3;
-    for (int attempt = 1;; ++attempt) {
-        try {
-            return runOnce(cols, rows, bytes);
-        } catch (const std::runtime_error&) {
-            if (attempt == kAttempts)
-                throw;
-        }
-    }
-}
-
-ScreenShot XtermOracle::runOnce(int cols, int rows, const std::string& bytes) const {
     std::string dirTemplate = m_workDir + "/run-XXXXXX";
     if (!mkdtemp(dirTemplate.data()))
         throw std::runtime_error("mkdtemp failed");

@@ -64,12 +64,10 @@ private:
 class XtermOracle {
 public:
     XtermOracle(std::string feeder, std::string display, std::string workDir);
-    // Throws std::runtime_error when xterm does not deliver a screen in time, three runs in a row.
+    // Throws std::runtime_error when xterm does not deliver a screen in time.
     ScreenShot run(int cols, int rows, const std::string& bytes) const;
 
 private:
-    ScreenShot runOnce(int cols, int rows, const std::string& bytes) const;
-
     std::string m_feeder;
     std::string m_display;
     std::string m_workDir;
