@@ -49,7 +49,7 @@ protected:
         m_knownHosts = KnownHosts::load(m_dataDirs.root());
         m_manager = std::make_unique<SshSessionManager>(m_knownHosts.get());
         m_session = m_manager->open(test::passwordLogin(*server), test::trustHostKey, true);
-        ASSERT_TRUE(waitUntil([&] { return m_session->state() != SessionState::connecting; }));
+        ASSERT_TRUE(waitUntil([&] { return m_session->state() != SessionState::connecting; }, 60000));
         ASSERT_EQ(m_session->state(), SessionState::connected);
     }
 
@@ -64,8 +64,10 @@ protected:
     bool run(const std::string& command, const QString& marker) {
         m_session->sendText(QString::fromStdString(command + "; echo " + marker.toStdString()), true);
         // The marker shows twice: in the echoed command and in its output on a line of its own.
+        // A limit for a hung shell: on a loaded machine its start and the helper take seconds.
         return waitUntil(
-            [&] { return m_session->bufferText().contains(QLatin1Char('\n') + marker + QLatin1Char('\n')); });
+            [&] { return m_session->bufferText().contains(QLatin1Char('\n') + marker + QLatin1Char('\n')); },
+            60000);
     }
 
     QString text() const { return m_session->bufferText(); }
